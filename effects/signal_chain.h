@@ -1,0 +1,36 @@
+// The organ's fixed effects chain after the voices: vibratos, valve, rotary speaker.
+#pragma once
+
+#include "effects/parameter_values.h"
+
+class SignalChain {
+public:
+    explicit SignalChain(const ParameterValues& params);
+    ~SignalChain();
+    SignalChain(const SignalChain&) = delete;
+    SignalChain& operator=(const SignalChain&) = delete;
+
+    // Allocates the eight delay lines; a line that cannot be allocated stays absent.
+    void createDelayLines();
+    void setSampleRate(float rate);
+    // The effect settings that follow a parameter change (the value is already stored).
+    void applyParameter(int index, float value);
+    // Resets the allpass stages and empties every delay line.
+    void suspend();
+    // Zeroes the running values that start at zero.
+    void resetRuntimeState();
+
+    struct Output {
+        float left, right;
+    };
+    // One frame after the voices: ramps on every 10th frame, vibratos, the mono sum with its
+    // anti-denormal offset, valve, and the rotary speaker or its bypass with the master volume.
+    Output processFrame(float upperSignal, float lowerSignal, float pedalSignal, int sampleCounter);
+
+    // The mono chain sample of the last frame, after the valve.
+    float monoSignal() const { return mono; }
+
+private:
+    const ParameterValues& params;
+    float mono = 0.0f;
+};

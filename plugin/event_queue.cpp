@@ -1,0 +1,59 @@
+// The fixed event ring: constant-time push with a running span, and a per-sample pop.
+#include "plugin/event_queue.h"
+
+void EventQueue::clear() {
+    for (int i = 0; i < kCapacity; ++i) {
+        countdowns[i] = -10;
+        types[i] = 0;
+        firstValues[i] = 0.0f;
+        secondValues[i] = 0.0f;
+        manuals[i] = 0.0f;
+    }
+    writeIndex = 0;
+    readIndex = 0;
+    pending = false;
+    pendingSpan = 0;
+    waitingCount = 0;
+}
+
+void EventQueue::push(uint8_t type, int32_t offset, float value1, float value2, float manual) {
+    pending = true;
+    const int32_t next = (writeIndex + 1) % kCapacity;
+    if (countdowns[next] >= 0) return;  // full: the newest event is lost
+    // A negative offset cannot come from a well-behaved host; it is taken as "now".
+    const int64_t wanted = offset < 0 ? 0 : offset;
+    int64_t countdown = wanted - pendingSpan;
+    if (countdown < 0) countdown = -countdown;
+    if (countdown > 0x3fffffff) countdown = 0x3fffffff;
+    countdowns[writeIndex] = static_cast<int32_t>(countdown);
+    types[writeIndex] = type;
+    firstValues[writeIndex] = value1;
+    secondValues[writeIndex] = value2;
+    manuals[writeIndex] = manual;
+    pendingSpan += countdown;
+    ++waitingCount;
+    writeIndex = next;
+}
+
+bool EventQueue::pop(QueuedEvent& event) {
+    if (!pending) return false;
+    int32_t& countdown = countdowns[readIndex];
+    if (countdown < 0) {
+        pending = false;
+        pendingSpan = 0;
+        return false;
+    }
+    --countdown;
+    --pendingSpan;
+    if (countdown >= 0) return false;
+    // The span counted this sample for the event just delivered; the next one counts from here.
+    ++pendingSpan;
+    event.countdown = countdown;
+    event.type = types[readIndex];
+    event.value1 = firstValues[readIndex];
+    event.value2 = secondValues[readIndex];
+    event.manual = manuals[readIndex];
+    readIndex = (readIndex + 1) % kCapacity;
+    --waitingCount;
+    return true;
+}

@@ -1,0 +1,58 @@
+// The ring of MIDI-derived organ events waiting for the sample in which they fall due.
+#pragma once
+
+#include <cstdint>
+
+enum QueuedEventType : uint8_t {
+    NoteOn = 1,
+    NoteOff = 2,
+    AllNotesOff = 3,
+    SustainPedal = 4,
+    ProgramChange = 5,
+    PitchBend = 6,
+    SpeedSwitch = 7,
+    MasterVolume = 8,
+    ManualVolume = 9,
+    Drawbar = 10,
+};
+
+struct QueuedEvent {
+    int32_t countdown;
+    uint8_t type;
+    float value1;
+    float value2;
+    float manual;  // 0 upper, 1 lower, 2 pedal, -1 all manuals
+};
+
+// One producer (processEvents) and one consumer (the render loop), both on the audio thread.
+// Each countdown counts from the moment the event before it falls due, so a list delivered
+// out of order still plays in list order.
+class EventQueue {
+public:
+    static constexpr int kCapacity = 1024;
+
+    EventQueue() { clear(); }
+
+    void clear();
+    // Drops the event when 1023 are already waiting.
+    void push(uint8_t type, int32_t offset, float value1, float value2, float manual);
+    // The event that falls due in this sample, if any; called once per sample and again after
+    // each event it gives, until it gives none.
+    bool pop(QueuedEvent& event);
+
+    int waiting() const { return waitingCount; }
+
+private:
+    int32_t countdowns[kCapacity];
+    uint8_t types[kCapacity];
+    float firstValues[kCapacity];
+    float secondValues[kCapacity];
+    float manuals[kCapacity];
+    int32_t writeIndex = 0;
+    int32_t readIndex = 0;
+    bool pending = false;
+    // Samples from the next rendered one until the last waiting event falls due, kept as a
+    // running sum so that push costs constant time.
+    int64_t pendingSpan = 0;
+    int waitingCount = 0;
+};

@@ -1,0 +1,102 @@
+// MIDI intake: host event lists decoded into queued organ events, with the pedal split.
+#include <cmath>
+
+#include "editor/organ_editor.h"
+#include "plugin/organ_plugin.h"
+
+namespace {
+
+// Channel 1 plays the upper manual, 2 the lower, 3 the pedal, and all others the upper.
+int manualOfChannel(int channel) { return channel == 1 || channel == 2 ? channel : 0; }
+
+}  // namespace
+
+float OrganPlugin::pitchFactor(int data1, int data2, float benderValue) {
+    const int bend = data2 * 128 + data1;
+    int range = truncToInt(12.0f * benderValue);
+    // The bend range is 0..12 semitones for the parameter's range; a wild value must not make
+    // pow overflow into an infinite pitch.
+    if (range < -127) range = -127;
+    if (range > 127) range = 127;
+    const float ratio = static_cast<float>(std::pow(1.059463094359, range));
+    if (bend > 8792) {
+        const float h = bend * 0.0001220703125f - 1.0f;
+        return ratio * h + 1.0f - h;
+    }
+    if (bend < 7592) {
+        const float h = (8192 - bend) * 0.0001220703125f;
+        return 1.0f / (ratio * h + 1.0f - h);
+    }
+    return 1.0f;
+}
+
+int32_t OrganPlugin::processEvents(VstEvents* list) {
+    if (muted) return 0;
+    if (!list) return 1;
+    for (int32_t i = 0; i < list->numEvents; ++i) {
+        const VstEvent* event = list->events[i];
+        if (!event || event->type != kVstMidiType) continue;
+        queueMidi(*reinterpret_cast<const VstMidiEvent*>(event));
+    }
+    return 1;
+}
+
+void OrganPlugin::learnSplit(int key) {
+    splitKey = key;
+    setParameterAutomated(58, key * 0.0078125f);
+    notifyEditor(kSplitLearn, key * 0.0078125f);
+    splitLearning = false;
+}
+
+void OrganPlugin::queueMidi(const VstMidiEvent& midi) {
+    const int status = static_cast<unsigned char>(midi.midiData[0]);
+    const int data1 = static_cast<unsigned char>(midi.midiData[1]) & 0x7f;
+    const int data2 = static_cast<unsigned char>(midi.midiData[2]) & 0x7f;
+    const int offset = midi.deltaFrames;
+    const int manual = manualOfChannel(status & 0x0f);
+    const int split = splitKey;
+    const float splitManual = (split > 0 && manual == 0 && data1 <= split) ? 2.0f : float(manual);
+
+    switch (status & 0xf0) {
+    case 0x90:
+        if (data2 > 0) {
+            if (splitLearning && data1 > 0) {
+                learnSplit(data1);
+                return;
+            }
+            events.push(NoteOn, offset, float(data1), float(data2), splitManual);
+            return;
+        }
+        events.push(NoteOff, offset, float(data1), 0.0f, splitManual);
+        return;
+    case 0x80:
+        events.push(NoteOff, offset, float(data1), 0.0f, splitManual);
+        return;
+    case 0xb0:
+        if (data1 == 1) {
+            events.push(SpeedSwitch, offset, data2 >= 63 ? 1.0f : 0.0f, 0.0f, -1.0f);
+        } else if (data1 == 3) {
+            events.push(ManualVolume, offset, float(data2), 0.0f, float(manual));
+        } else if (data1 == 7) {
+            events.push(MasterVolume, offset, data2 * 0.0078125f, 0.0f, -1.0f);
+        } else if (data1 == 64) {
+            if (params[57] < 0.5f)
+                events.push(SustainPedal, offset, data2 > 64 ? 127.0f : 0.0f, 0.0f, float(manual));
+            else
+                events.push(SpeedSwitch, offset, data2 > 64 ? 1.0f : 0.0f, 0.0f, -1.0f);
+        } else if (data1 >= 75 && data1 <= 83) {
+            events.push(Drawbar, offset, float(data1 - 75), float(data2), float(manual));
+        } else if (data1 >= 120) {
+            events.push(AllNotesOff, offset, 0.0f, 0.0f, -1.0f);
+        }
+        return;
+    case 0xc0:
+        events.push(ProgramChange, offset, float(data1), 0.0f, -1.0f);
+        return;
+    case 0xe0:
+        events.push(PitchBend, offset, pitchFactor(data1, data2, params[2]), 0.0f, float(manual));
+        return;
+    default:
+        return;
+    }
+}

@@ -1,0 +1,276 @@
+// Construction, life cycle, parameters, programs and the texts the host shows.
+#include "plugin/organ_plugin.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "editor/organ_editor.h"
+
+namespace {
+
+constexpr int32_t kUniqueId = ('J' << 24) | ('B' << 16) | ('Q' << 8) | '5';
+
+}  // namespace
+
+AudioEffectX* createEffectInstance(audioMasterCallback host) {
+    return new (std::nothrow) OrganPlugin(host);
+}
+
+OrganPlugin::OrganPlugin(audioMasterCallback host)
+    : AudioEffectX(host, kNumPrograms, kNumParameters), chain(params) {
+    muted = true;
+    warmedUp = false;
+    if (host) {
+        setNumInputs(2);
+        setNumOutputs(2);
+        canDoubleReplacing(false);
+        canProcessReplacing(true);
+        isSynth(true);
+        noTail(false);
+        setUniqueID(kUniqueId);
+    }
+    resetRuntimeState();
+    voiceManager = new (std::nothrow) VoiceManager(11);
+    chain.createDelayLines();
+    setSampleRate(updateSampleRate());
+    fillFactoryBank(programs);
+    selectProgram(0);
+    organEditor = new (std::nothrow) OrganEditor(this);
+    suspend();
+}
+
+OrganPlugin::~OrganPlugin() {
+    delete voiceManager;
+    voiceManager = nullptr;
+    // The delay lines go with the chain, a member. The editor goes before the rest of the
+    // object, while everything it may still ask for exists.
+    delete editor;
+    editor = nullptr;
+    organEditor = nullptr;
+}
+
+void OrganPlugin::resetRuntimeState() {
+    sampleCounter = 0;
+    lastMono = 0.0f;
+    splitLearning = false;
+    splitKey = 0;
+    events.clear();
+    tables.forgetShape();
+    chain.resetRuntimeState();
+    outputLeft = 0.0f;
+    outputRight = 0.0f;
+    meterMono = 0.0f;
+}
+
+void OrganPlugin::setSampleRate(float rate) {
+    // A host that sends nonsense keeps the rate it had; every rate-derived value stays sane.
+    if (!(rate > 0.0f) || !std::isfinite(rate)) return;
+    AudioEffectX::setSampleRate(rate);
+    if (voiceManager) voiceManager->setSampleRate(rate);
+    chain.setSampleRate(rate);
+}
+
+void OrganPlugin::suspend() {
+    if (voiceManager) voiceManager->silenceAll();
+    muted = true;
+    chain.suspend();
+}
+
+void OrganPlugin::resume() {
+    if (warmedUp) muted = false;
+}
+
+void OrganPlugin::notifyEditor(int32_t index, float value) {
+    if (organEditor) organEditor->setParameter(index, value);
+}
+
+void OrganPlugin::setParameter(int32_t index, float value) {
+    if (!std::isfinite(value)) return;
+    if (index >= 0 && index < kNumParameters) {
+        programs[curProgram].values[index] = value;
+        applyParameter(index, value);
+        return;
+    }
+    switch (index) {
+    case kActivityUpper:
+    case kActivityLower:
+    case kActivityPedal:
+        notifyEditor(index, value);
+        break;
+    case kProgramSelect: {
+        const float clamped = value < 0.0f ? 0.0f : (value > 31.0f ? 31.0f : value);
+        const int32_t program = truncToInt(clamped);
+        if (program != getProgram()) setProgram(program);
+        break;
+    }
+    case kSplitLearn:
+        if (value == 1.0f) {
+            splitLearning = true;
+        } else {
+            splitLearning = false;
+            splitKey = 0;
+        }
+        break;
+    case kMute:
+        if (value > 0.0f) {
+            muted = true;
+        } else {
+            muted = false;
+            warmedUp = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void OrganPlugin::applyParameter(int32_t index, float value) {
+    params.set(index, value);
+    switch (index) {
+    case 0:
+        if (value != lastMono) {
+            if (voiceManager) {
+                voiceManager->rebuild(value < 0.5f ? 11 : 1);
+                voiceManager->setManualGain(params[7] * 0.3f, 0);
+                voiceManager->setManualGain(params[8] * 0.4f, 1);
+                voiceManager->setManualGain(params[9] * 0.6f, 2);
+            }
+        }
+        lastMono = value;
+        break;
+    case 1:
+        tables.updateClickLevels(params);
+        break;
+    case 3: {
+        const int shape = truncToInt(value * 5.0f + 1.0f) - 1;
+        if (tables.makeWaveShape(shape)) {
+            tables.mixManualTables(1, params);
+            tables.mixManualTables(2, params);
+            tables.mixManualTables(3, params);
+        }
+        break;
+    }
+    case 4: case 5: case 6: case 11: case 24: case 37:
+        if (voiceManager)
+            voiceManager->setPercussion(params[5] * 1.5f, footageHarmonic(params[4]), params[6]);
+        break;
+    case 7:
+        if (voiceManager) voiceManager->setManualGain(value * 0.3f, 0);
+        break;
+    case 8:
+        if (voiceManager) voiceManager->setManualGain(value * 0.4f, 1);
+        break;
+    case 9:
+        if (voiceManager) voiceManager->setManualGain(value * 0.6f, 2);
+        break;
+    case 58: {
+        // 128 x value, truncated: the key at and below which manual 1 plays the pedal.
+        int key = truncToInt(128.0f * value);
+        splitKey = key;
+        break;
+    }
+    default:
+        if (index >= 12 && index <= 20) {
+            tables.mixManualTables(1, params);
+            tables.updateClickLevels(params);
+        } else if (index >= 25 && index <= 33) {
+            tables.mixManualTables(2, params);
+            tables.updateClickLevels(params);
+        } else if (index >= 38 && index <= 42) {
+            tables.mixManualTables(3, params);
+            tables.updateClickLevels(params);
+        }
+        break;
+    }
+    chain.applyParameter(index, value);
+    notifyEditor(index, value);
+}
+
+float OrganPlugin::getParameter(int32_t index) {
+    if (index >= 0 && index < kNumParameters) return params[index];
+    if (index == kOutputLevel) {
+        if (meterMono.load(std::memory_order_relaxed) == 0.0f) return 0.0f;
+        const float level = 7.0f * std::fabs(outputLeft.load(std::memory_order_relaxed));
+        return level > 1.0f ? 1.0f : level;
+    }
+    return 0.0f;
+}
+
+void OrganPlugin::setProgram(int32_t program) {
+    if (program < 0 || program >= kNumPrograms) return;
+    selectProgram(program);
+}
+
+void OrganPlugin::selectProgram(int32_t program) {
+    curProgram = program;
+    for (int32_t i = 0; i < kNumParameters; ++i) setParameter(i, programs[program].values[i]);
+    notifyEditor(kProgramSelect, static_cast<float>(program));
+}
+
+void OrganPlugin::setProgramName(char* name) {
+    if (!name) return;
+    // Hosts may hand over an unterminated buffer; read no further than a name can be.
+    char copy[kProgramNameLength + 1];
+    std::size_t length = 0;
+    while (length < kProgramNameLength && name[length]) ++length;
+    std::memcpy(copy, name, length);
+    copy[length] = 0;
+    setProgramNameText(programs[curProgram], copy);
+    notifyEditor(kProgramSelect, static_cast<float>(curProgram));
+}
+
+void OrganPlugin::getProgramName(char* name) {
+    copyHostText(name, programs[curProgram].name, kVstMaxProgNameLen);
+}
+
+bool OrganPlugin::getProgramNameIndexed(int32_t, int32_t index, char* text) {
+    if (index < 0 || index >= kNumPrograms) return false;
+    copyHostText(text, programs[index].name, kVstMaxProgNameLen);
+    return true;
+}
+
+void OrganPlugin::getParameterName(int32_t index, char* text) {
+    copyHostText(text, index >= 0 && index < kNumParameters ? kParameters[index].name : "---");
+}
+
+void OrganPlugin::getParameterLabel(int32_t index, char* text) { getParameterName(index, text); }
+
+void OrganPlugin::getParameterDisplay(int32_t index, char* text) {
+    if (index < 0 || index >= kNumParameters) {
+        copyHostText(text, "---");
+        return;
+    }
+    formatDisplay(kParameters[index].display, params[index], text);
+}
+
+bool OrganPlugin::getOutputProperties(int32_t index, VstPinProperties* properties) {
+    if (index != 0 && index != 1) return false;
+    copyHostText(properties->label, "TWX9", sizeof(properties->label));
+    copyHostText(properties->shortLabel, "TWX9", sizeof(properties->shortLabel));
+    properties->flags = kVstPinIsActive | kVstPinIsStereo;
+    return true;
+}
+
+bool OrganPlugin::getEffectName(char* name) {
+    copyHostText(name, "TWX9", kVstMaxEffectNameLen);
+    return true;
+}
+
+bool OrganPlugin::getVendorString(char* text) {
+    copyHostText(text, "Klingelstein Sonax", kVstMaxVendorStrLen);
+    return true;
+}
+
+bool OrganPlugin::getProductString(char* text) {
+    copyHostText(text, "TWX9", kVstMaxProductStrLen);
+    return true;
+}
+
+int32_t OrganPlugin::canDo(char* text) {
+    static const char* const kAbilities[] = {"receiveVstEvents", "receiveVstMidiEvent",
+                                             "sendVstMidiEvent"};
+    for (const char* ability : kAbilities)
+        if (std::strcmp(text, ability) == 0) return 1;
+    return -1;
+}

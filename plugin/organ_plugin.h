@@ -1,0 +1,90 @@
+// The one object a host creates: it answers every host request and owns the whole organ.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "effects/parameter_values.h"
+#include "effects/signal_chain.h"
+#include "engine/voice_manager.h"
+#include "engine/wave_tables.h"
+#include "plugin/event_queue.h"
+#include "plugin/parameters.h"
+#include "plugin/program_bank.h"
+#include "vst/audio_effect.h"
+
+class OrganEditor;
+
+class OrganPlugin : public AudioEffectX {
+public:
+    explicit OrganPlugin(audioMasterCallback host);
+    ~OrganPlugin() override;
+
+    void suspend() override;
+    void resume() override;
+    void setSampleRate(float rate) override;
+    void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
+
+    void setParameter(int32_t index, float value) override;
+    float getParameter(int32_t index) override;
+
+    int32_t getProgram() override { return curProgram; }
+    void setProgram(int32_t program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
+
+    void getParameterLabel(int32_t index, char* text) override;
+    void getParameterDisplay(int32_t index, char* text) override;
+    void getParameterName(int32_t index, char* text) override;
+    bool getOutputProperties(int32_t index, VstPinProperties* properties) override;
+
+    int32_t processEvents(VstEvents* events) override;
+
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int32_t getVendorVersion() override { return 1; }
+    int32_t canDo(char* text) override;
+    VstPlugCategory getPlugCategory() override { return kPlugCategSynth; }
+
+    // The bend factor of a pitch-bend message under the current bend range.
+    static float pitchFactor(int data1, int data2, float benderValue);
+
+    // For tests that link the shell directly.
+    bool isMuted() const { return muted.load(std::memory_order_relaxed); }
+    bool isWarmedUp() const { return warmedUp.load(std::memory_order_relaxed); }
+    int32_t getSplitKey() const { return splitKey.load(std::memory_order_relaxed); }
+    bool isSplitLearning() const { return splitLearning.load(std::memory_order_relaxed); }
+    const EventQueue& eventQueue() const { return events; }
+    const WaveTables& waveTables() const { return tables; }
+
+private:
+    void resetRuntimeState();
+    void selectProgram(int32_t program);
+    void applyParameter(int32_t index, float value);
+    void notifyEditor(int32_t index, float value);
+    void queueMidi(const VstMidiEvent& midi);
+    void learnSplit(int key);
+    void dispatchEvent(const QueuedEvent& event);
+
+    // Created first, as by-value members, in the order the construction needs.
+    ParameterValues params;
+    SignalChain chain;
+    OrganProgram programs[kNumPrograms];
+    float lastMono = 0.0f;
+    EventQueue events;
+    std::atomic<int32_t> splitKey{0};
+    std::atomic<bool> splitLearning{false};
+    std::atomic<bool> muted{true};
+    std::atomic<bool> warmedUp{false};
+    std::atomic<int32_t> sampleCounter{0};
+    WaveTables tables;
+    VoiceManager* voiceManager = nullptr;
+    OrganEditor* organEditor = nullptr;
+
+    // Kept after each frame for the editor's level meter (read on the user-interface thread).
+    std::atomic<float> outputLeft{0.0f};
+    std::atomic<float> outputRight{0.0f};
+    std::atomic<float> meterMono{0.0f};
+};

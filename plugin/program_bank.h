@@ -1,0 +1,19 @@
+// One stored registration, and the factory bank that fills all 32 of them.
+#pragma once
+
+#include <cstddef>
+
+#include "effects/parameter_values.h"
+
+constexpr int kNumPrograms = 32;
+constexpr std::size_t kProgramNameLength = 23;  // characters, without the terminator
+
+struct OrganProgram {
+    float values[kNumParameters];
+    char name[kProgramNameLength + 1];
+};
+
+void fillFactoryBank(OrganProgram (&programs)[kNumPrograms]);
+
+// Copies a name into the program, cut to 23 characters.
+void setProgramNameText(OrganProgram& program, const char* text);

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what building and testing TWX9 needs on a fresh Debian 12 machine (idempotent).
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libx11-dev libpng-dev libsndfile1-dev
+)
+# Checks against real hosts and the other platform.
+packages+=(dpf-plugins-vst ardour)
+packages+=(xvfb xauth xdotool x11-utils imagemagick)
+packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine)
+packages+=(valgrind)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"
+fi

@@ -1,0 +1,33 @@
+// The library's entry points: the routine a host calls to make an instance, under both its names.
+#include "vst/audio_effect.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#define VST_EXPORT extern "C" __declspec(dllexport)
+#else
+#define VST_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+VST_EXPORT AEffect* VSTPluginMain(audioMasterCallback host) {
+    if (!host) return nullptr;
+    // A host that cannot say which version it speaks gets no instance.
+    if (host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+    AudioEffectX* plugin = createEffectInstance(host);
+    return plugin ? plugin->getAeffect() : nullptr;
+}
+
+#if defined(_WIN32)
+// Older Windows hosts look up "main"; the module definition file maps it to VSTPluginMain.
+
+void* twx9ModuleHandle = nullptr;
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD, LPVOID) {
+    twx9ModuleHandle = instance;
+    return TRUE;
+}
+#else
+// Older Linux hosts look up "main"; C++ cannot name a function main with this signature, so the
+// symbol is given by an assembler label.
+VST_EXPORT AEffect* vstMainAlias(audioMasterCallback host) __asm__("main");
+VST_EXPORT AEffect* vstMainAlias(audioMasterCallback host) { return VSTPluginMain(host); }
+#endif
