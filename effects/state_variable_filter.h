@@ -1,0 +1,50 @@
+// A two-pole state-variable filter with simultaneous low-, band- and high-pass outputs.
+#pragma once
+
+#include <cmath>
+
+#include "effects/flush.h"
+
+class StateVariableFilter {
+public:
+    // Leaves the state alone, so a cutoff can move while the filter runs.
+    void set(float cutoffHz, float dampingFactor, float rate) {
+        sampleRate = rate;
+        cutoff = cutoffHz;
+        damping = dampingFactor;
+        coefficient = 2.0f * std::sin(3.1415927f * cutoffHz / rate);
+    }
+
+    void setSampleRate(float rate) {
+        sampleRate = rate;
+        highValue = bandValue = lowValue = 0.0f;
+        coefficient = 2.0f * std::sin(3.1415927f * cutoff / rate);
+    }
+
+    // For an owner that computes the coefficient elsewhere (another thread) and hands it over
+    // whole between two samples.
+    void setCoefficient(float c) { coefficient = c; }
+
+    float process(float x) {
+        const float in = flush(x);
+        const float l = flush(lowValue);
+        const float b = flush(bandValue);
+        highValue = in - l - b * damping;
+        bandValue = coefficient * highValue + b;
+        lowValue = bandValue * coefficient + l;
+        return lowValue;
+    }
+
+    float low() const { return lowValue; }
+    float band() const { return bandValue; }
+    float high() const { return highValue; }
+    float currentCoefficient() const { return coefficient; }
+
+private:
+    float sampleRate = 44100.0f;
+    float cutoff = 0.0f;
+    float damping = 0.0f;
+    float coefficient = 0.0f;
+    // The three outputs of the last sample are also the filter's state.
+    float highValue = 0.0f, bandValue = 0.0f, lowValue = 0.0f;
+};
