@@ -1,16 +1,109 @@
-// Placeholder chain until the effects land: the mono sum, passed by with the master volume.
+// The effects chain: creation of the lines, settings, suspend and the per-frame order.
 #include "effects/signal_chain.h"
 
-SignalChain::SignalChain(const ParameterValues& p) : params(p) {}
-SignalChain::~SignalChain() = default;
-void SignalChain::createDelayLines() {}
-void SignalChain::setSampleRate(float) {}
-void SignalChain::applyParameter(int, float) {}
-void SignalChain::suspend() {}
-void SignalChain::resetRuntimeState() { mono = 0.0f; }
+#include <new>
 
-SignalChain::Output SignalChain::processFrame(float upper, float lower, float pedal, int) {
+namespace {
+
+struct LineShape {
+    int size;
+    bool interpolate;
+};
+// Vibrato 1 and 2, then speaker A to F; the fixed reflections A and B read whole samples.
+constexpr LineShape kLineShapes[SignalChain::kNumLines] = {
+    {441, true}, {441, true}, {4410, false}, {4410, false},
+    {4410, true}, {4410, true}, {4410, true}, {4410, true},
+};
+
+}  // namespace
+
+SignalChain::SignalChain(const ParameterValues& p) : params(p), vibrato(p), valve(p), rotary(p) {}
+
+SignalChain::~SignalChain() {
+    for (int i : {kSpeakerA, kSpeakerB, kVibrato1, kVibrato2, kSpeakerC, kSpeakerD, kSpeakerE,
+                  kSpeakerF}) {
+        delete lines[i];
+        lines[i] = nullptr;
+    }
+}
+
+void SignalChain::createDelayLines() {
+    for (int i = 0; i < kNumLines; ++i) {
+        if (lines[i]) continue;
+        DelayLine* line = new (std::nothrow) DelayLine(kLineShapes[i].size, kLineShapes[i].interpolate);
+        // A line whose buffer could not be had is as good as absent.
+        if (line && !line->usable()) {
+            delete line;
+            line = nullptr;
+        }
+        lines[i] = line;
+    }
+    vibrato.setLines(lines[kVibrato1], lines[kVibrato2]);
+    for (int i = 0; i < RotarySpeaker::kNumLines; ++i)
+        rotary.setLine(static_cast<RotarySpeaker::Line>(i), lines[kSpeakerA + i]);
+}
+
+void SignalChain::setSampleRate(float rate) {
+    sampleRate.store(rate, std::memory_order_relaxed);
+    valve.setOutputFilterRate(rate);
+    vibrato.setSampleRate(rate);
+    rotary.setFilterRate(rate);
+    rotary.setLineRate(rate);
+    rotary.setLfoRate(rate);
+    valve.setDriveFilterRate(rate);
+}
+
+void SignalChain::applyParameter(int index, float value) {
+    switch (index) {
+    case 21: vibrato.applyOnOff(Vibrato::kUpper); break;
+    case 23: vibrato.applyMix(Vibrato::kUpper, value); break;
+    case 34: vibrato.applyOnOff(Vibrato::kLower); break;
+    case 36: vibrato.applyMix(Vibrato::kLower, value); break;
+    case 43: valve.applyOnOff(); break;
+    case 44: valve.applyDrive(value); break;
+    case 46: valve.applyTone(value, sampleRate.load(std::memory_order_relaxed)); break;
+    case 47: valve.applyMix(value); break;
+    case 49: rotary.applySpeed(value); break;
+    case 50: rotary.applyDrumSlow(value); break;
+    case 51: rotary.applyDrumFast(value); break;
+    case 52: rotary.applyHornSlow(value); break;
+    case 53: rotary.applyHornFast(value); break;
+    case 54: rotary.applyBeltFriction(value); break;
+    case 55: rotary.applySpread(); break;
+    default: break;
+    }
+}
+
+void SignalChain::suspend() {
+    rotary.resetAllpassStages();
+    for (int i : {kSpeakerC, kSpeakerD, kSpeakerE, kSpeakerF, kVibrato1, kVibrato2, kSpeakerA,
+                  kSpeakerB})
+        if (lines[i]) lines[i]->fill(0.0f);
+}
+
+void SignalChain::resetRuntimeState() {
+    vibrato.resetRuntimeState();
+    valve.resetRuntimeState();
+    rotary.resetRuntimeState();
+    mono = 0.0f;
+}
+
+SignalChain::Output SignalChain::processFrame(float upper, float lower, float pedal,
+                                              int sampleCounter) {
+    if (sampleCounter % 10 == 0) {
+        vibrato.rampTick(Vibrato::kUpper);
+        vibrato.rampTick(Vibrato::kLower);
+        valve.rampTick();
+    }
+    vibrato.process(upper, lower, sampleCounter);
+    // The small offset keeps the recursive filters downstream away from subnormal numbers.
     mono = ((lower + upper) + 0.0001f) + pedal;
+    if (valve.running()) mono = valve.process(mono);
+    if (params[48] == 1.0f) {
+        const RotarySpeaker::Output out = rotary.process(mono, sampleCounter);
+        return {out.left, out.right};
+    }
+    // "Speakers on" anything but exactly 1.0: the rotary speaker is bypassed, frozen.
     const float out = mono * params[10];
     return {out, out};
 }

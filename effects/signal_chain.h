@@ -1,7 +1,13 @@
 // The organ's fixed effects chain after the voices: vibratos, valve, rotary speaker.
 #pragma once
 
+#include <atomic>
+
+#include "effects/delay_line.h"
 #include "effects/parameter_values.h"
+#include "effects/rotary_speaker.h"
+#include "effects/valve_overdrive.h"
+#include "effects/vibrato.h"
 
 class SignalChain {
 public:
@@ -30,7 +36,23 @@ public:
     // The mono chain sample of the last frame, after the valve.
     float monoSignal() const { return mono; }
 
+    // The stages, for tests and benchmarks that look inside.
+    const Vibrato& vibratoStage() const { return vibrato; }
+    const ValveOverdrive& valveStage() const { return valve; }
+    const RotarySpeaker& rotaryStage() const { return rotary; }
+    const DelayLine* line(int index) const { return lines[index]; }
+
+    // The order in which the lines are created.
+    enum LineIndex { kVibrato1, kVibrato2, kSpeakerA, kSpeakerB, kSpeakerC, kSpeakerD, kSpeakerE,
+                     kSpeakerF, kNumLines };
+
 private:
     const ParameterValues& params;
+    DelayLine* lines[kNumLines] = {};
+    Vibrato vibrato;
+    ValveOverdrive valve;
+    RotarySpeaker rotary;
+    // The rate of the last setSampleRate; the tone filter is tuned with it when Tone is applied.
+    std::atomic<float> sampleRate{44100.0f};
     float mono = 0.0f;
 };

@@ -21,9 +21,12 @@ public:
         coefficient = 2.0f * std::sin(3.1415927f * cutoff / rate);
     }
 
-    // For an owner that computes the coefficient elsewhere (another thread) and hands it over
-    // whole between two samples.
-    void setCoefficient(float c) { coefficient = c; }
+    // For an owner that computes the tuning on another thread and hands it over between two
+    // samples; the stored cutoff and rate are left as they were.
+    void setTuning(float newCoefficient, float dampingFactor) {
+        coefficient = newCoefficient;
+        damping = dampingFactor;
+    }
 
     float process(float x) {
         const float in = flush(x);

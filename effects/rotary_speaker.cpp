@@ -1,0 +1,200 @@
+// The rotary speaker: rotor speeds, modulators, reflections and the microphone matrix.
+#include "effects/rotary_speaker.h"
+
+#include <cmath>
+
+#include "effects/flush.h"
+
+void RotarySpeaker::applyBeltFriction(float v) {
+    // A stiffer belt scales all four speed steps alike.
+    const float c = 3.0f * v + 1.0f;
+    hornAccel.store(0.012f * c, std::memory_order_relaxed);
+    hornDecel.store(0.008f * c, std::memory_order_relaxed);
+    drumAccel.store(0.0045f * c, std::memory_order_relaxed);
+    drumDecel.store(0.0035f * c, std::memory_order_relaxed);
+}
+
+void RotarySpeaker::setFilterRate(float rate) {
+    crossoverFilter.set(400.0f, 1.3f, rate);
+    hornPresenceFilter.set(2500.0f, 0.5f, rate);
+    hornLowFilter.set(200.0f, 0.9f, rate);
+}
+
+void RotarySpeaker::setLineRate(float rate) {
+    // The fixed reflections keep their times in milliseconds; both follow line A's presence.
+    if (lines[kLineA]) {
+        lines[kLineA]->setSampleRate(rate);
+        lines[kLineA]->setDelayMs(kReflectionAMs);
+        if (lines[kLineB]) {
+            lines[kLineB]->setSampleRate(rate);
+            lines[kLineB]->setDelayMs(kReflectionBMs);
+        }
+    }
+    for (Line which : {kLineC, kLineD, kLineE, kLineF})
+        if (lines[which]) lines[which]->setSampleRate(rate);
+}
+
+void RotarySpeaker::setLfoRate(float rate) {
+    // The increments follow at the next 100-frame tick.
+    for (Lfo* lfo : {&hornLfoA, &hornLfoB, &drumLfoA, &drumLfoB}) lfo->setSampleRate(rate);
+}
+
+void RotarySpeaker::resetAllpassStages() {
+    for (int k = 0; k < 4; ++k) {
+        phaseStages[4 + k].reset();
+        phaseStages[k].reset();
+    }
+}
+
+void RotarySpeaker::resetRuntimeState() {
+    rotorFast.store(false, std::memory_order_relaxed);
+    for (auto* value : {&drumSlowSpeed, &drumFastSpeed, &hornSlowSpeed, &hornFastSpeed, &hornAccel,
+                        &hornDecel, &drumAccel, &drumDecel})
+        value->store(0.0f, std::memory_order_relaxed);
+    spreadReady.store(false, std::memory_order_relaxed);
+    drumSpeed = hornSpeed = 0.0f;
+    spreadGain = spreadOffset = ownChannelWeight = crossFeedback = 0.0f;
+    drumSignal = hornSignal = hornLowSignal = 0.0f;
+    hornPhaseA = hornPhaseB = drumPhaseA = drumPhaseB = 0.0f;
+    hornModA = hornModB = drumModA = drumModB = 0.0f;
+    hornA = hornB = drumA = drumB = 0.0f;
+    phaseOutA = phaseOutB = 0.0f;
+    echo1 = echo2 = echo1Previous = 0.0f;
+}
+
+void RotarySpeaker::updateRotors() {
+    // A rotor only accelerates towards a fast target above it and only slows towards a slow
+    // target below it; a target on the other side is taken at once.
+    if (rotorFast.load(std::memory_order_relaxed)) {
+        const float drumTarget = drumFastSpeed.load(std::memory_order_relaxed);
+        if (drumTarget > drumSpeed) drumSpeed += drumAccel.load(std::memory_order_relaxed);
+        if (drumSpeed > drumTarget) drumSpeed = drumTarget;
+        const float hornTarget = hornFastSpeed.load(std::memory_order_relaxed);
+        if (hornTarget > hornSpeed) hornSpeed += hornAccel.load(std::memory_order_relaxed);
+        if (hornSpeed > hornTarget) hornSpeed = hornTarget;
+    } else {
+        const float drumTarget = drumSlowSpeed.load(std::memory_order_relaxed);
+        if (drumSpeed > drumTarget) drumSpeed -= drumDecel.load(std::memory_order_relaxed);
+        if (drumTarget > drumSpeed) drumSpeed = drumTarget;
+        const float hornTarget = hornSlowSpeed.load(std::memory_order_relaxed);
+        if (hornSpeed > hornTarget) hornSpeed -= hornDecel.load(std::memory_order_relaxed);
+        if (hornTarget > hornSpeed) hornSpeed = hornTarget;
+    }
+
+    if (!spreadReady.load(std::memory_order_relaxed)) {
+        // m = 0.4 .. 1.2: the angle between the microphones, as modulation depth and phase.
+        const float m = (params[55] + 0.5f) * 0.8f;
+        spreadGain = m + m + 1.0f;
+        spreadOffset = (1.0f - spreadGain) * 0.5f;
+        hornLfoA.setPhase(0.0f);
+        hornLfoB.setPhase(m * 0.5f);
+        drumLfoA.setPhase(0.0f);
+        drumLfoB.setPhase(m * 0.5f);
+        spreadReady.store(true, std::memory_order_relaxed);
+        ownChannelWeight = 1.5f - m * 1.2f;
+        crossFeedback = ownChannelWeight * 0.1f;
+    }
+
+    // Stepped every 5th frame, a triangle of rate 5 x speed turns once per rotor turn.
+    drumLfoA.setRate(drumSpeed * 5.0f, Lfo::kTriangle);
+    drumLfoB.setRate(drumSpeed * 5.0f, Lfo::kTriangle);
+    hornLfoA.setRate(hornSpeed * 5.0f, Lfo::kTriangle);
+    hornLfoB.setRate(hornSpeed * 5.0f, Lfo::kTriangle);
+}
+
+void RotarySpeaker::updateModulators() {
+    hornPhaseA = hornLfoA.step();
+    hornPhaseB = 1.0f - hornPhaseA;
+    setLineDelay(kLineC, hornPhaseA * 0.8f + 10.0f);
+    setLineDelay(kLineD, hornPhaseB * 0.8f + 17.0f);
+    hornPhaseB = hornLfoB.step();
+    hornModA = spreadGain * hornPhaseA + spreadOffset;
+    hornModB = spreadGain * hornPhaseB + spreadOffset;
+
+    // The allpass coefficient sweeps from about 0.898 down to about 0.785.
+    const float cornerA = (1.0f - std::cos(hornPhaseA * 1.8f) + 1.0f) * 0.054f;
+    const float cornerB = (1.0f - std::cos(hornPhaseB * 1.8f) + 1.0f) * 0.054f;
+    for (int k = 0; k < 4; ++k) {
+        phaseStages[4 + k].setCorner(cornerA);
+        phaseStages[k].setCorner(cornerB);
+    }
+
+    // A drum slow speed of exactly 0 stops the drum modulation, in slow and in fast mode.
+    if (drumSlowSpeed.load(std::memory_order_relaxed) > 0.0f) {
+        drumPhaseA = drumLfoA.step();
+        drumPhaseB = 1.0f - drumPhaseA;
+    }
+    if (params[56] > 0.5f) {
+        setLineDelay(kLineF, drumPhaseA + 15.0f);
+        setLineDelay(kLineE, drumPhaseB + 25.0f);
+    }
+    drumPhaseB = drumLfoB.step();
+    drumModA = spreadGain * drumPhaseA + spreadOffset;
+    drumModB = spreadGain * drumPhaseB + spreadOffset;
+}
+
+RotarySpeaker::Output RotarySpeaker::process(float x, int sampleCounter) {
+    if (sampleCounter % 100 == 0) updateRotors();
+
+    // Crossover: the drum takes the band below 400 Hz, the horn the rest with some presence.
+    crossoverFilter.process(x);
+    drumSignal = 5.0f * crossoverFilter.low();
+    hornSignal = crossoverFilter.high();
+    hornPresenceFilter.process(hornSignal);
+    hornLowFilter.process(hornSignal);
+    hornSignal = static_cast<float>(hornSignal + hornPresenceFilter.low() * 0.3);
+    hornLowSignal = hornLowFilter.low();
+
+    if (sampleCounter % 5 == 0) updateModulators();
+
+    if (drumSlowSpeed.load(std::memory_order_relaxed) > 0.0f) {
+        drumA = (drumModA * 0.6f + 1.0f) * drumSignal;
+        drumB = (drumModB * 0.6f + 1.0f) * drumSignal;
+    } else {
+        drumA = drumB = drumSignal;
+    }
+
+    // Each channel's full horn band follows the other microphone's modulator; the subtracted
+    // bottom of the band follows its own.
+    hornA = flush(hornSignal * (hornModB + 3.0f) * 3.3f - hornLowSignal * 16.5f * (hornModA + 3.0f));
+    hornB = flush(hornSignal * (hornModA + 3.0f) * 3.3f - hornLowSignal * 16.5f * (hornModB + 3.0f));
+
+    phaseOutA = phaseStages[4].process(phaseStages[5].process(
+        phaseStages[6].process(phaseStages[7].process(phaseOutA * 0.33f + hornSignal))));
+    phaseOutB = phaseStages[0].process(phaseStages[1].process(
+        phaseStages[2].process(phaseStages[3].process(phaseOutB * 0.33f + hornSignal))));
+    hornA += phaseOutA;
+    hornB += phaseOutB;
+
+    // Each reflection feeds back the other line's output of the previous frame.
+    echo1 = flush(processLine(kLineA, hornA + drumA - hornB * 0.3f - crossFeedback * echo2));
+    echo2 = flush(processLine(kLineB, hornB + drumB - hornA * 0.3f - crossFeedback * echo1Previous));
+    echo1Previous = echo1;
+
+    // The two terms weighted 1.5 are summed in double precision.
+    float channel1, channel2;
+    if (params[56] > 0.5f) {
+        // Complex: the modulated drum reaches the output only through the reflections.
+        const float c1 = processLine(kLineC, hornA);
+        const float e1 = processLine(kLineE, echo1);
+        channel1 = static_cast<float>(1.5 * hornSignal + (e1 + (hornA * 0.3f + echo1 * 1.5f + c1)) +
+                                      1.5 * drumSignal);
+        const float c2 = processLine(kLineD, hornB);
+        const float e2 = processLine(kLineF, echo2);
+        channel2 = static_cast<float>(1.5 * hornSignal + (e2 + (hornB * 0.3f + echo2 * 1.5f + c2)) +
+                                      1.5 * drumSignal);
+    } else {
+        const float c1 = processLine(kLineC, hornA);
+        channel1 = static_cast<float>((hornA * 0.3f + echo1 * 1.5f + c1 + drumA) + 1.5 * hornSignal +
+                                      1.5 * drumSignal);
+        const float c2 = processLine(kLineD, hornB);
+        channel2 = static_cast<float>((hornB * 0.3f + echo2 * 1.5f + c2 + drumB) + 1.5 * hornSignal +
+                                      1.5 * drumSignal);
+    }
+
+    channel1 *= 0.033f;
+    channel2 *= 0.033f;
+    const float volume = params[10];
+    return {(ownChannelWeight * channel1 + channel2) * volume,
+            (ownChannelWeight * channel2 + channel1) * volume};
+}

@@ -1,0 +1,95 @@
+// The rotary speaker: a horn and a drum rotor picked up by two microphones, mixed to stereo.
+#pragma once
+
+#include <atomic>
+
+#include "effects/allpass_stage.h"
+#include "effects/delay_line.h"
+#include "effects/lfo.h"
+#include "effects/parameter_values.h"
+#include "effects/state_variable_filter.h"
+
+class RotarySpeaker {
+public:
+    // Lines A and B are the fixed room reflections, C and D the horn's Doppler shift, E and F
+    // the swept reflections of Complex mode.
+    enum Line { kLineA, kLineB, kLineC, kLineD, kLineE, kLineF, kNumLines };
+    static constexpr float kReflectionAMs = 35.0f;
+    static constexpr float kReflectionBMs = 20.0f;
+
+    explicit RotarySpeaker(const ParameterValues& params) : params(params) {}
+
+    // The lines belong to the chain; an absent line is passed as null.
+    void setLine(Line which, DelayLine* line) { lines[which] = line; }
+
+    // Parameter application, from either thread.
+    void applySpeed(float v) { rotorFast.store(v > 0.5f, std::memory_order_relaxed); }
+    void applyDrumSlow(float v) { drumSlowSpeed.store(10.0f * v, std::memory_order_relaxed); }
+    void applyDrumFast(float v) { drumFastSpeed.store(10.0f * v, std::memory_order_relaxed); }
+    void applyHornSlow(float v) { hornSlowSpeed.store(10.0f * v, std::memory_order_relaxed); }
+    void applyHornFast(float v) { hornFastSpeed.store(10.0f * v, std::memory_order_relaxed); }
+    void applyBeltFriction(float v);
+    // The spread and the rotor phases are set anew at the next 100-frame tick.
+    void applySpread() { spreadReady.store(false, std::memory_order_relaxed); }
+
+    // Sample-rate change, split so the chain can keep the instrument's order of steps.
+    void setFilterRate(float rate);
+    void setLineRate(float rate);
+    void setLfoRate(float rate);
+
+    // Suspend: for k = 0..3 stage 4+k, then stage k.
+    void resetAllpassStages();
+    void resetRuntimeState();
+
+    struct Output {
+        float left, right;
+    };
+    // Once per frame while "Speakers on" is exactly 1.0; the master volume is applied.
+    Output process(float x, int sampleCounter);
+
+    float hornRotationsPerSecond() const { return hornSpeed; }
+    float drumRotationsPerSecond() const { return drumSpeed; }
+    float channelWeight() const { return ownChannelWeight; }
+    float feedback() const { return crossFeedback; }
+
+private:
+    void updateRotors();
+    void updateModulators();
+    float processLine(Line which, float x) {
+        DelayLine* line = lines[which];
+        return line ? line->process(x) : 0.0f;
+    }
+    void setLineDelay(Line which, float ms) {
+        if (DelayLine* line = lines[which]) line->setDelayMs(ms);
+    }
+
+    const ParameterValues& params;
+    DelayLine* lines[kNumLines] = {};
+    Lfo hornLfoA, hornLfoB, drumLfoA, drumLfoB;
+    StateVariableFilter crossoverFilter;
+    StateVariableFilter hornPresenceFilter;
+    StateVariableFilter hornLowFilter;
+    // Stages 7..4 form chain A (channel 1), stages 3..0 chain B (channel 2).
+    AllpassStage phaseStages[8];
+
+    // Written by parameter application on either thread, read at the ticks. The four belt
+    // values are written one after the other, so one tick may mix old and new ones.
+    std::atomic<bool> rotorFast{false};
+    std::atomic<float> drumSlowSpeed{0.0f}, drumFastSpeed{0.0f};
+    std::atomic<float> hornSlowSpeed{0.0f}, hornFastSpeed{0.0f};
+    std::atomic<float> hornAccel{0.0f}, hornDecel{0.0f}, drumAccel{0.0f}, drumDecel{0.0f};
+    std::atomic<bool> spreadReady{false};
+
+    // Audio thread only, in rotations per second.
+    float drumSpeed = 0.0f, hornSpeed = 0.0f;
+    float spreadGain = 0.0f, spreadOffset = 0.0f;
+    float ownChannelWeight = 0.0f, crossFeedback = 0.0f;
+
+    // Signal values kept from frame to frame.
+    float drumSignal = 0.0f, hornSignal = 0.0f, hornLowSignal = 0.0f;
+    float hornPhaseA = 0.0f, hornPhaseB = 0.0f, drumPhaseA = 0.0f, drumPhaseB = 0.0f;
+    float hornModA = 0.0f, hornModB = 0.0f, drumModA = 0.0f, drumModB = 0.0f;
+    float hornA = 0.0f, hornB = 0.0f, drumA = 0.0f, drumB = 0.0f;
+    float phaseOutA = 0.0f, phaseOutB = 0.0f;
+    float echo1 = 0.0f, echo2 = 0.0f, echo1Previous = 0.0f;
+};

@@ -1,0 +1,84 @@
+// The valve overdrive: drive settings, level ramp and the two voicings.
+#include "effects/valve_overdrive.h"
+
+#include <cmath>
+
+#include "effects/flush.h"
+
+namespace {
+constexpr float kPi = 3.1415927f;
+}
+
+void ValveOverdrive::applyDrive(float drive) {
+    valveDriveOn.store(drive > 0.0f, std::memory_order_relaxed);
+    // d stays within 0.2 .. 2.2 for Drive in 0..1, so 1/d is always defined there.
+    const float d = (drive + 0.1f) * 2.0f;
+    driveFactor.store(d, std::memory_order_relaxed);
+    driveSine.store(std::sin(d), std::memory_order_relaxed);
+    driveInverse.store(1.0f / d, std::memory_order_relaxed);
+    directDrive.store(4.0f * d, std::memory_order_relaxed);
+    lowDrive.store(8.0f * d, std::memory_order_relaxed);
+}
+
+void ValveOverdrive::applyTone(float tone, float sampleRate) {
+    // The same arithmetic as StateVariableFilter::set, for a cutoff of 800 to 3800 Hz.
+    const float cutoff = tone * 3000.0f + 800.0f;
+    toneFilterCoefficient.store(2.0f * std::sin(kPi * cutoff / sampleRate), std::memory_order_relaxed);
+    toneFilterDamping.store(0.7f, std::memory_order_relaxed);
+}
+
+void ValveOverdrive::applyMix(float mix) {
+    // While off this only moves the level; a ramp down still running continues from here.
+    valveLevel.store(mix, std::memory_order_relaxed);
+    if (switchedOn()) valveRamping.store(true, std::memory_order_relaxed);
+}
+
+void ValveOverdrive::resetRuntimeState() {
+    valveLevel.store(0.0f, std::memory_order_relaxed);
+    driveFactor.store(0.0f, std::memory_order_relaxed);
+}
+
+void ValveOverdrive::rampTick() {
+    if (!valveRamping.load(std::memory_order_relaxed)) return;
+    float level = valveLevel.load(std::memory_order_relaxed);
+    if (switchedOn()) {
+        level += kRampStep;
+        if (level >= params[47]) valveRamping.store(false, std::memory_order_relaxed);
+    } else {
+        level -= kRampStep;
+        if (level <= 0.0f) valveRamping.store(false, std::memory_order_relaxed);
+    }
+    valveLevel.store(level, std::memory_order_relaxed);
+    // These keep the values of this tick until the next ramp runs.
+    drivenDryGain = 2.0f - level;
+    cleanWetGain = level * 0.75f;
+    cleanDryGain = (1.0f - level) * 0.25f;
+}
+
+float ValveOverdrive::process(float x) {
+    valveToneFilter.setTuning(toneFilterCoefficient.load(std::memory_order_relaxed),
+                              toneFilterDamping.load(std::memory_order_relaxed));
+    const float inverse = driveInverse.load(std::memory_order_relaxed);
+    float y;
+    if (valveDriveOn.load(std::memory_order_relaxed)) {
+        const float sine = driveSine.load(std::memory_order_relaxed);
+        valveInputFilter.process(x);
+        const float t = std::atan(valveInputFilter.low() * lowDrive.load(std::memory_order_relaxed));
+        valveShapeFilter.process(6.0f * t);
+        float s = valveShapeFilter.high() +
+                  (valveShapeFilter.band() +
+                   0.25f * std::atan(directDrive.load(std::memory_order_relaxed) * x));
+        // Above the Set threshold the valve clips hard once more.
+        if (std::fabs(x) > params[45]) s = std::atan(10.0f * s);
+        valveToneFilter.process(s);
+        // The wet part follows the live level, the dry part the level of the last ramp tick.
+        y = ((valveToneFilter.low() * valveLevel.load(std::memory_order_relaxed) * sine) +
+             drivenDryGain * x) *
+            sine * inverse;
+    } else {
+        valveToneFilter.process(x);
+        y = cleanDryGain * x * inverse + valveToneFilter.low() * cleanWetGain;
+    }
+    valveOutputFilter.process(y);
+    return flush(valveOutputFilter.low());
+}

@@ -1,0 +1,70 @@
+// The valve overdrive on the mono sum: a driven and a clean voicing, faded in and out.
+#pragma once
+
+#include <atomic>
+
+#include "effects/parameter_values.h"
+#include "effects/state_variable_filter.h"
+
+class ValveOverdrive {
+public:
+    static constexpr float kRampStep = 0.05f;
+
+    explicit ValveOverdrive(const ParameterValues& params) : params(params) {}
+
+    // Parameter application, from either thread.
+    void applyOnOff() { valveRamping.store(true, std::memory_order_relaxed); }
+    void applyDrive(float drive);
+    // Tuned with the rate in force now; the filter's state runs on.
+    void applyTone(float tone, float sampleRate);
+    void applyMix(float mix);
+
+    // The sample-rate change retunes these three; the tone filter waits for the next Tone.
+    void setOutputFilterRate(float rate) { valveOutputFilter.set(2700.0f, 1.2f, rate); }
+    void setDriveFilterRate(float rate) {
+        valveInputFilter.set(190.0f, 1.5f, rate);
+        valveShapeFilter.set(1100.0f, 1.5f, rate);
+    }
+
+    void resetRuntimeState();
+
+    // Every 10th frame, after the vibrato ramps.
+    void rampTick();
+    bool running() const { return switchedOn() || valveRamping.load(std::memory_order_relaxed); }
+    // Once per frame while running: the new mono signal.
+    float process(float x);
+
+    float level() const { return valveLevel.load(std::memory_order_relaxed); }
+    bool ramping() const { return valveRamping.load(std::memory_order_relaxed); }
+    float dryGainDriven() const { return drivenDryGain; }
+    float wetGainClean() const { return cleanWetGain; }
+    float dryGainClean() const { return cleanDryGain; }
+    float toneCoefficient() const { return toneFilterCoefficient.load(std::memory_order_relaxed); }
+
+private:
+    bool switchedOn() const { return params[43] == 1.0f; }
+
+    const ParameterValues& params;
+    // Written by parameter application on either thread, one value at a time; a frame may see a
+    // mix of old and new drive values, which is harmless.
+    std::atomic<float> valveLevel{0.0f};
+    std::atomic<bool> valveRamping{false};
+    std::atomic<bool> valveDriveOn{false};
+    std::atomic<float> driveFactor{0.0f};
+    std::atomic<float> driveSine{0.0f};
+    std::atomic<float> driveInverse{0.0f};
+    std::atomic<float> directDrive{0.0f};
+    std::atomic<float> lowDrive{0.0f};
+    // The tone filter's tuning, computed where Tone is applied and taken over by the audio
+    // thread before each sample.
+    std::atomic<float> toneFilterCoefficient{0.0f};
+    std::atomic<float> toneFilterDamping{0.0f};
+    // Audio thread only: recomputed on ramp ticks.
+    float drivenDryGain = 0.0f;
+    float cleanWetGain = 0.0f;
+    float cleanDryGain = 0.0f;
+    StateVariableFilter valveInputFilter;
+    StateVariableFilter valveShapeFilter;
+    StateVariableFilter valveToneFilter;
+    StateVariableFilter valveOutputFilter;
+};

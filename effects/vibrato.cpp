@@ -1,0 +1,60 @@
+// The two manual vibratos: level ramps, the shared oscillator and the swept lines.
+#include "effects/vibrato.h"
+
+void Vibrato::applyMix(int manual, float mix) {
+    // While off the level waits where the last ramp left it; the next switch-on climbs from there.
+    if (!switchedOn(manual)) return;
+    vibratoLevel[manual].store(mix, std::memory_order_relaxed);
+    vibratoRamping[manual].store(true, std::memory_order_relaxed);
+}
+
+void Vibrato::setSampleRate(float rate) {
+    for (DelayLine* line : vibratoLines)
+        if (line) line->setSampleRate(rate);
+    vibratoLfo.setSampleRate(rate);
+    vibratoLfo.setRate(kLfoRate, Lfo::kSine);
+}
+
+void Vibrato::resetRuntimeState() {
+    for (auto& level : vibratoLevel) level.store(0.0f, std::memory_order_relaxed);
+    vibratoLfoValue = 0.0f;
+}
+
+void Vibrato::rampTick(int manual) {
+    if (!vibratoRamping[manual].load(std::memory_order_relaxed)) return;
+    // The step comes before the test, so a ramp ends on the first value at or past its target;
+    // the level is not clamped.
+    float level = vibratoLevel[manual].load(std::memory_order_relaxed);
+    if (switchedOn(manual)) {
+        level += kRampStep;
+        if (level >= params[kMix[manual]]) vibratoRamping[manual].store(false, std::memory_order_relaxed);
+    } else {
+        level -= kRampStep;
+        if (level <= 0.0f) vibratoRamping[manual].store(false, std::memory_order_relaxed);
+    }
+    vibratoLevel[manual].store(level, std::memory_order_relaxed);
+}
+
+float Vibrato::processManual(int manual, float signal, int sampleCounter) {
+    DelayLine* line = vibratoLines[manual];
+    if (sampleCounter % 5 == 0) {
+        // Both manuals share one oscillator, which moves at most once per tick.
+        if (!vibratoLfoStepped) {
+            vibratoLfoValue = vibratoLfo.step();
+            vibratoLfoStepped = true;
+        }
+        if (line) line->setDelayMs(2.0f * vibratoLfoValue * params[kStrength[manual]]);
+    }
+    const float wet = line ? line->process(signal) : 0.0f;
+    const float level = vibratoLevel[manual].load(std::memory_order_relaxed);
+    return (1.0f - level) * signal + wet * level;
+}
+
+void Vibrato::process(float& upperSignal, float& lowerSignal, int sampleCounter) {
+    vibratoLfoStepped = false;
+    // A manual whose vibrato is not running neither writes nor reads its line.
+    if (switchedOn(kUpper) || ramping(kUpper))
+        upperSignal = processManual(kUpper, upperSignal, sampleCounter);
+    if (switchedOn(kLower) || ramping(kLower))
+        lowerSignal = processManual(kLower, lowerSignal, sampleCounter);
+}

@@ -1,0 +1,59 @@
+// The two manual vibratos: short delay lines swept by one shared sine, faded in and out.
+#pragma once
+
+#include <atomic>
+
+#include "effects/delay_line.h"
+#include "effects/lfo.h"
+#include "effects/parameter_values.h"
+
+class Vibrato {
+public:
+    static constexpr int kUpper = 0;
+    static constexpr int kLower = 1;
+    // Stepped every 5th frame, the oscillator's rate of 35 sounds at 7 Hz.
+    static constexpr float kLfoRate = 35.0f;
+    static constexpr float kRampStep = 0.01f;
+
+    explicit Vibrato(const ParameterValues& params) : params(params) {}
+
+    // The lines belong to the chain; an absent line is passed as null.
+    void setLines(DelayLine* upper, DelayLine* lower) {
+        vibratoLines[kUpper] = upper;
+        vibratoLines[kLower] = lower;
+    }
+
+    // Parameter application, from either thread.
+    void applyOnOff(int manual) { vibratoRamping[manual].store(true, std::memory_order_relaxed); }
+    void applyMix(int manual, float mix);
+
+    void setSampleRate(float rate);
+    void resetRuntimeState();
+
+    // Every 10th frame, once per manual, upper first.
+    void rampTick(int manual);
+    // Once per frame.
+    void process(float& upperSignal, float& lowerSignal, int sampleCounter);
+
+    float level(int manual) const { return vibratoLevel[manual].load(std::memory_order_relaxed); }
+    bool ramping(int manual) const { return vibratoRamping[manual].load(std::memory_order_relaxed); }
+    float lfoValue() const { return vibratoLfoValue; }
+
+private:
+    // Parameter numbers of each manual's switch, strength and mix.
+    static constexpr int kOnOff[2] = {21, 34};
+    static constexpr int kStrength[2] = {22, 35};
+    static constexpr int kMix[2] = {23, 36};
+
+    bool switchedOn(int manual) const { return params[kOnOff[manual]] == 1.0f; }
+    float processManual(int manual, float signal, int sampleCounter);
+
+    const ParameterValues& params;
+    Lfo vibratoLfo;
+    DelayLine* vibratoLines[2] = {nullptr, nullptr};
+    // Written by parameter application on either thread, read and stepped by the audio thread.
+    std::atomic<float> vibratoLevel[2] = {0.0f, 0.0f};
+    std::atomic<bool> vibratoRamping[2] = {false, false};
+    float vibratoLfoValue = 0.0f;
+    bool vibratoLfoStepped = false;
+};
