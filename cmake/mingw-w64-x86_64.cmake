@@ -26,3 +26,7 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+
+# The command-line tools need Linux libraries (libsndfile, libpng); the cross build makes the
+# plug-in and its Windows test programs only.
+set(TWX9_BUILD_TOOLS OFF CACHE BOOL "Build the renderer and benchmarks")

@@ -1,0 +1,41 @@
+// The four dlopen calls the test host makes, answered by the Windows loader, so the same host
+// source loads TWX9.dll exactly as a Windows host does (LoadLibrary, GetProcAddress).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#define RTLD_NOW 2
+#define RTLD_LOCAL 0
+
+namespace twx9_dlfcn {
+inline std::string& lastError() {
+    static std::string text;
+    return text;
+}
+}  // namespace twx9_dlfcn
+
+// Wine maps the Unix root to drive Z:, so a path from the build system ("/x/build-win/TWX9.dll")
+// is turned into "Z:\x\build-win\TWX9.dll"; Windows paths pass through with their slashes turned.
+inline void* dlopen(const char* path, int) {
+    std::string windowsPath = path ? path : "";
+    if (!windowsPath.empty() && windowsPath[0] == '/') windowsPath = "Z:" + windowsPath;
+    for (char& c : windowsPath)
+        if (c == '/') c = '\\';
+    HMODULE module = LoadLibraryA(windowsPath.c_str());
+    if (!module) twx9_dlfcn::lastError() = "LoadLibrary failed for " + windowsPath + ", error " +
+                                           std::to_string(GetLastError());
+    return reinterpret_cast<void*>(module);
+}
+
+inline void* dlsym(void* module, const char* name) {
+    FARPROC procedure = GetProcAddress(static_cast<HMODULE>(module), name);
+    return reinterpret_cast<void*>(procedure);
+}
+
+inline int dlclose(void* module) { return FreeLibrary(static_cast<HMODULE>(module)) ? 0 : 1; }
+
+inline const char* dlerror() {
+    return twx9_dlfcn::lastError().empty() ? nullptr : twx9_dlfcn::lastError().c_str();
+}
