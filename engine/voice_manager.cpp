@@ -1,15 +1,187 @@
-// Placeholder pool until the voices land: silent.
+// Note assignment by age and stealing, the pedal's own slot, and the per-manual mix.
 #include "engine/voice_manager.h"
 
-VoiceManager::VoiceManager(int) {}
-void VoiceManager::noteOn(int, int, const float*, int, int, bool, float, float) {}
-void VoiceManager::noteOff(int, int) {}
-void VoiceManager::allNotesOff() {}
-void VoiceManager::sustainPedal(int, int) {}
-void VoiceManager::pitchBend(float, int) {}
-VoiceManager::Frame VoiceManager::render() { return {0.0f, 0.0f, 0.0f}; }
-void VoiceManager::setPercussion(float, float, float) {}
-void VoiceManager::setManualGain(float, int) {}
-void VoiceManager::rebuild(int) {}
-void VoiceManager::setSampleRate(float) {}
-void VoiceManager::silenceAll() {}
+namespace {
+
+int clampVoiceCount(int count) { return count < 1 ? 1 : (count > VoiceManager::kMaxVoices ? VoiceManager::kMaxVoices : count); }
+
+// The pedal voice plays its percussion at 0.3 of the manuals' level.
+constexpr float kPedalPercussion = 0.3f;
+
+}  // namespace
+
+VoiceManager::VoiceManager(int voiceCount) : numVoices(clampVoiceCount(voiceCount)) {
+    requestedVoices.store(numVoices, std::memory_order_relaxed);
+    for (int slot = 0; slot < kSlots; ++slot) {
+        voices[slot].reset();
+        voices[slot].setSampleRate(44100.0f);
+        voiceAge[slot] = 0;
+        slotManual[slot] = kNeverPlayed;
+    }
+}
+
+void VoiceManager::takeRequestsSlow(uint32_t serial) {
+    requestsTaken = serial;
+    const uint32_t rebuilds = rebuildSerial.load(std::memory_order_acquire);
+    if (rebuilds != rebuildsTaken) {
+        rebuildsTaken = rebuilds;
+        carryOutRebuild(requestedVoices.load(std::memory_order_relaxed));
+    }
+    const uint32_t rates = rateSerial.load(std::memory_order_acquire);
+    if (rates != ratesTaken) {
+        ratesTaken = rates;
+        const float rate = sampleRate.load(std::memory_order_relaxed);
+        for (int slot = 0; slot <= numVoices; ++slot) voices[slot].setSampleRate(rate);
+    }
+    const uint32_t percussion = percussionSerial.load(std::memory_order_acquire);
+    if (percussion != percussionTaken) {
+        percussionTaken = percussion;
+        for (int slot = 0; slot <= numVoices; ++slot) passPercussion(slot);
+    }
+    const uint32_t silences = silenceSerial.load(std::memory_order_acquire);
+    if (silences != silencesTaken) {
+        silencesTaken = silences;
+        for (int slot = 0; slot <= numVoices; ++slot) voices[slot].silence();
+    }
+}
+
+void VoiceManager::passPercussion(int slot) {
+    const float volume = percussionVolume.load(std::memory_order_relaxed);
+    const float registerHarmonic = percussionRegister.load(std::memory_order_relaxed);
+    const float fade = percussionFade.load(std::memory_order_relaxed);
+    voices[slot].setPercussion(slot == numVoices ? volume * kPedalPercussion : volume,
+                               registerHarmonic, fade);
+}
+
+void VoiceManager::carryOutRebuild(int count) {
+    numVoices = clampVoiceCount(count);
+    const float rate = sampleRate.load(std::memory_order_relaxed);
+    for (int slot = 0; slot <= numVoices; ++slot) {
+        // A fresh voice in place of the old one: no allocation, nothing of the old note left.
+        voices[slot] = OrganVoice();
+        voices[slot].reset();
+        voices[slot].setSampleRate(rate);
+        passPercussion(slot);
+        voiceAge[slot] = 0;
+        slotManual[slot] = kNeverPlayed;
+    }
+}
+
+void VoiceManager::noteOn(int key, int velocity, const float* table, int tableLength, int manual,
+                          bool percussionOn, float clickLevel, float sustain) {
+    takeRequests();
+    const int k = key - 12;
+    // The note table ends at key 127.
+    if (k < 0 || k >= OrganVoice::kNotes) return;
+    int chosen;
+    if (manual == 2) {
+        chosen = numVoices;
+    } else {
+        chosen = -1;
+        int oldest = 0;
+        uint32_t oldestAge = 0;
+        for (int slot = 0; slot < numVoices; ++slot) {
+            OrganVoice& voice = voices[slot];
+            if (voice.isActive()) {
+                if (voice.holdsKey(k) && slotManual[slot] == manual) {
+                    chosen = slot;
+                    voiceAge[slot] = 0;
+                }
+                // Every shared note-on ages every sounding shared voice, whichever manual.
+                if (++voiceAge[slot] > oldestAge) {
+                    oldest = slot;
+                    oldestAge = voiceAge[slot];
+                }
+            } else if (chosen < 0) {
+                chosen = slot;
+            }
+        }
+        if (chosen < 0) chosen = oldest;
+    }
+    // A voice that still sounds fades its note out first and then starts this key.
+    voices[chosen].start(k, velocity, table, tableLength, bendFactor, percussionOn, clickLevel,
+                         sustain);
+    voiceAge[chosen] = 0;
+    slotManual[chosen] = static_cast<uint8_t>(manual >= 0 && manual <= 2 ? manual : 0);
+}
+
+void VoiceManager::noteOff(int key, int manual) {
+    takeRequests();
+    const int k = key - 12;
+    if (k < 0) return;
+    if (manual == 2) {
+        if (voices[numVoices].holdsKey(k)) voices[numVoices].release(k);
+        return;
+    }
+    for (int slot = 0; slot < numVoices; ++slot) {
+        if (slotManual[slot] == manual && voices[slot].holdsKey(k)) {
+            voices[slot].release(k);
+            voiceAge[slot] = 0;
+        }
+    }
+}
+
+void VoiceManager::allNotesOff() {
+    takeRequests();
+    bendFactor = 1.0f;
+    for (int slot = 0; slot <= numVoices; ++slot) {
+        voices[slot].fadeOut();
+        voiceAge[slot] = 0;
+    }
+}
+
+void VoiceManager::sustainPedal(int value, int) {
+    takeRequests();
+    // One pedal for the whole organ: it holds the released notes of all three manuals.
+    const bool down = value >= 64;
+    for (int slot = 0; slot <= numVoices; ++slot) voices[slot].setSustainPedal(down);
+}
+
+void VoiceManager::pitchBend(float factor, int manual) {
+    takeRequests();
+    bendFactor = factor;
+    for (int slot = 0; slot <= numVoices; ++slot)
+        if (slotManual[slot] == manual) voices[slot].setBend(factor);
+}
+
+VoiceManager::Frame VoiceManager::render() {
+    takeRequests();
+    const float gain[3] = {manualGain[0].load(std::memory_order_relaxed),
+                           manualGain[1].load(std::memory_order_relaxed),
+                           manualGain[2].load(std::memory_order_relaxed)};
+    manualOut[0] = manualOut[1] = manualOut[2] = 0.0f;
+    for (int slot = 0; slot <= numVoices; ++slot) {
+        const uint8_t manual = slotManual[slot];
+        if (manual < 3) manualOut[manual] += voices[slot].render() * gain[manual];
+    }
+    return {manualOut[0], manualOut[1], manualOut[2]};
+}
+
+void VoiceManager::setPercussion(float volume, float registerHarmonic, float fade) {
+    percussionVolume.store(volume, std::memory_order_relaxed);
+    percussionRegister.store(registerHarmonic, std::memory_order_relaxed);
+    percussionFade.store(fade, std::memory_order_relaxed);
+    percussionSerial.fetch_add(1, std::memory_order_release);
+    requestSerial.fetch_add(1, std::memory_order_release);
+}
+
+void VoiceManager::setManualGain(float gain, int manual) {
+    if (manual >= 0 && manual <= 2) manualGain[manual].store(gain, std::memory_order_relaxed);
+}
+
+void VoiceManager::rebuild(int voiceCount) {
+    requestedVoices.store(clampVoiceCount(voiceCount), std::memory_order_relaxed);
+    rebuildSerial.fetch_add(1, std::memory_order_release);
+    requestSerial.fetch_add(1, std::memory_order_release);
+}
+
+void VoiceManager::setSampleRate(float rate) {
+    sampleRate.store(rate, std::memory_order_relaxed);
+    rateSerial.fetch_add(1, std::memory_order_release);
+    requestSerial.fetch_add(1, std::memory_order_release);
+}
+
+void VoiceManager::silenceAll() {
+    silenceSerial.fetch_add(1, std::memory_order_release);
+    requestSerial.fetch_add(1, std::memory_order_release);
+}

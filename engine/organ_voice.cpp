@@ -1,0 +1,297 @@
+// The organ voice: table read, 6-sample envelope ticks, filtered-noise key click, percussion.
+#include "engine/organ_voice.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+// Two noise generators shared by all voices of the process: one for the attack clicks, one for
+// the release clicks. Only audio threads step them; the relaxed load and store keep two
+// instances rendering on different threads defined, and a lost step only changes the noise.
+std::atomic<uint32_t> attackNoise{22222};
+std::atomic<uint32_t> releaseNoise{22222};
+
+float nextNoise(std::atomic<uint32_t>& generator) {
+    const uint32_t state = generator.load(std::memory_order_relaxed) * 196314165u + 907633515u;
+    generator.store(state, std::memory_order_relaxed);
+    return static_cast<float>(state) * (1.0f / 4294967296.0f);
+}
+
+}  // namespace
+
+OrganVoice::OrganVoice() {
+    // MIDI note k; built by repeated multiplication in double, as the tuning was measured.
+    double frequency = 8.175798915636872;
+    for (int k = 0; k < kNotes; ++k) {
+        noteFrequency[k] = static_cast<float>(frequency);
+        frequency *= 1.059463094359;
+    }
+}
+
+void OrganVoice::updateRates() {
+    const float s = sampleRate / 44100.0f;
+    clickRate = 0.004f / s;
+    attackRate = 0.1f / s;
+    fadeRate = 0.03f / s;
+    if (sustain > 0.0f) {
+        releaseRate = ((1.0f - sustain) * 0.0005f + 0.0001f) / s;
+    } else if (s >= 1.0f) {
+        releaseRate = 0.95f / s;
+    } else {
+        // 0.95 / s would reach 1 at 41895 Hz and never decay below it. Below 44100 Hz the
+        // per-tick factor is derived from the rate instead, so the release keeps the time it
+        // has at 44100 Hz (about 18 ms to -60 dB) whatever the tick length.
+        releaseRate = std::pow(0.95f, 1.0f / s);
+    }
+    percussionDecay = percussionFade * 0.00035f / s * 3.0f;
+    const int k = currentKey;
+    phaseIncrement = static_cast<float>(static_cast<double>(tableLength) /
+                                        static_cast<double>(sampleRate)) *
+                     noteFrequency[k] * bendFactor;
+    if (percussionState == 0) {
+        // A sounding percussion tone keeps its pitch; only a new one follows the bend.
+        float g = percussionRegister * noteFrequency[k];
+        while (g > 3800.0f && std::isfinite(g)) g *= 0.5f;
+        percussionCoefficient = 2.0f * std::sin(bendFactor * kPi * g / sampleRate);
+        percussionCos = 0.5f;
+        percussionSin = 0.0f;
+    }
+}
+
+void OrganVoice::startPercussionIfEnabled() {
+    if (percussionEnabled && percussionVolume > 0.0f && percussionRegister > 0.0f) {
+        percussionState = 1;
+        percussionEnvelope = 0.0f;
+    }
+}
+
+void OrganVoice::start(int key, int, const float* table, int length, float bend, bool percussionOn,
+                       float click, float sustainValue) {
+    waveTable = table;
+    tableLength = length;
+    bendFactor = bend;
+    percussionEnabled = percussionOn;
+    clickLevel = click;
+    sustain = sustainValue;
+    if (clickLevel > 0.0f) {
+        float cutoff = (noteFrequency[key] + 70.0f) * 16.0f;
+        if (cutoff > 5000.0f) cutoff = 5000.0f;
+        clickFilter.set(cutoff, 0.1f, sampleRate);
+        clickKeyScale = static_cast<float>(key * key) * 0.0008f;
+    }
+    if (currentKey >= 0) {
+        // Still sounding: the old note keeps its key, phase and increment while it fades.
+        pendingKey = key;
+        envelopeState = 5;
+        percussionState = 3;
+        active = 1;
+        return;
+    }
+    envelopeState = 1;
+    currentKey = key;
+    envelope = 0.0f;
+    phase = 0.0f;
+    percussionState = 0;
+    updateRates();
+    startPercussionIfEnabled();
+    active = 1;
+}
+
+void OrganVoice::release(int key) {
+    if (key == currentKey && pendingKey >= 0) {
+        if (pendingKey == key) {
+            // The key was struck again while it sounded and is now let go before the fresh note
+            // could start: under the pedal the fresh note starts and is held, otherwise it is
+            // dropped and the fade ends the note, as the key is up.
+            if (sustainPedalDown)
+                active = 2;
+            else
+                pendingKey = -1;
+        }
+        envelopeState = 5;
+    } else if (!sustainPedalDown) {
+        // Also a release of the waiting key: the fade becomes the old note's release, and the
+        // waiting key, which will now never start, is dropped with it.
+        if (key == pendingKey) pendingKey = -1;
+        envelopeState = 4;
+    } else {
+        active = 2;
+    }
+}
+
+void OrganVoice::setSustainPedal(bool down) {
+    if (down == sustainPedalDown) return;
+    if (!down && active == 2) envelopeState = 4;
+    sustainPedalDown = down;
+}
+
+void OrganVoice::setBend(float factor) {
+    bendFactor = factor;
+    // A voice without a key has no note to retune; its next start computes the rates.
+    if (currentKey >= 0) updateRates();
+}
+
+void OrganVoice::setSampleRate(float rate) {
+    sampleRate = rate;
+    clickFilter.setSampleRate(rate);
+}
+
+void OrganVoice::setPercussion(float volume, float registerHarmonic, float fade) {
+    if (volume >= 0.0f) percussionVolume = 2.0f * volume;
+    if (registerHarmonic >= 0.0f) percussionRegister = registerHarmonic;
+    if (fade >= 0.0f) percussionFade = 1.0f - fade + 0.5f;
+}
+
+void OrganVoice::fadeOut() {
+    pendingKey = -1;
+    envelopeState = 5;
+}
+
+void OrganVoice::reset() {
+    currentKey = -1;
+    pendingKey = -1;
+    envelope = 0.0f;
+    envelopeState = 0;
+    output = 0.0f;
+    clickLevel = 0.0f;
+    percussionRegister = 0.0f;
+    percussionVolume = 0.0f;
+    percussionEnvelope = 0.0f;
+    active = 0;
+    sustainPedalDown = false;
+    phase = 0.0f;
+    phaseIncrement = 0.0f;
+    sustain = 0.0f;
+    percussionEnabled = false;
+    bendFactor = 1.0f;
+}
+
+void OrganVoice::silence() {
+    currentKey = -1;
+    pendingKey = -1;
+    envelope = 0.0f;
+    envelopeState = 0;
+    phaseIncrement = 0.0f;
+    output = 0.0f;
+    percussionEnvelope = 0.0f;
+    active = 0;
+    phase = 0.0f;
+    bendFactor = 1.0f;
+}
+
+float OrganVoice::render() {
+    if (active == 0 || currentKey < 0) return 0.0f;
+
+    // Sample 255 takes its second point from the next table in the block (or the guard).
+    const int i = static_cast<int>(phase);
+    const float f = phase - static_cast<float>(i);
+    output = ((waveTable[i + 1] - waveTable[i]) * f + waveTable[i]) * envelope;
+    phase += phaseIncrement;
+    const float length = static_cast<float>(tableLength);
+    if (phase >= length) {
+        phase -= length;
+        // Only a step longer than the table (a high key, bent up, at a very low sample rate)
+        // gets here; the read position must stay inside the table.
+        if (phase >= length) phase = std::fmod(phase, length);
+    }
+
+    if (++envelopeTick > 5) {
+        envelopeTick = 0;
+        switch (envelopeState) {
+        case 1:
+            if (clickLevel <= 0.0f) envelope += attackRate;
+            if (envelope > 1.0f) {
+                envelope = 1.0f;
+                envelopeState = 2;
+            }
+            break;
+        case 2:
+            envelopeState = 3;
+            break;
+        case 4:
+            if (percussionVolume > 0.0f && sustain == 0.0f) percussionState = 3;
+            if (clickLevel > 0.0f && sustain == 0.0f) {
+                clickFilter.process(nextNoise(releaseNoise) * clickLevel * 0.3f);
+                output += clickFilter.band() * clickKeyScale * 0.2f;
+            }
+            if (sustain > 0.0f)
+                envelope -= releaseRate;
+            else
+                envelope *= releaseRate;
+            if (envelope <= 0.001f) {
+                envelope = 0.0f;
+                envelopeState = 0;
+                currentKey = -1;
+                // A silent voice waits for nothing, so no later note-off can find it.
+                pendingKey = -1;
+                phase = 0.0f;
+                output = 0.0f;
+                active = 0;
+            }
+            break;
+        case 5:
+            envelope -= fadeRate;
+            if (envelope <= 0.0f) {
+                envelope = 0.0f;
+                currentKey = -1;
+                if (pendingKey < 0) {
+                    active = 0;
+                } else {
+                    currentKey = pendingKey;
+                    pendingKey = -1;
+                    envelopeState = 1;
+                    phase = 0.0f;
+                    percussionState = 0;
+                    updateRates();
+                    startPercussionIfEnabled();
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (envelopeState == 1 && clickLevel > 0.0f) {
+        const float e = envelope;
+        clickFilter.process(nextNoise(attackNoise) * clickLevel * 0.3f);
+        const float c = clickFilter.band() * clickKeyScale;
+        envelope = e + clickRate;
+        const float onset = 8.0f * e < 1.0f ? 8.0f * e : 1.0f;
+        // (2 - e) lifts the start of the note, up to 1.875 at e = 0.125.
+        output = onset * (2.0f - e) * (output + c);
+    }
+
+    if (percussionEnabled && percussionState > 0) {
+        percussionCos -= percussionCoefficient * percussionSin;
+        percussionSin += percussionCoefficient * percussionCos;
+        output += percussionCos * percussionVolume * (percussionEnvelope * percussionEnvelope);
+        if (++percussionTick > 5) {
+            percussionTick = 0;
+            switch (percussionState) {
+            case 1:
+                percussionEnvelope += attackRate;
+                if (percussionEnvelope >= 1.0f) percussionState = 2;
+                break;
+            case 2:
+                percussionEnvelope -= percussionDecay;
+                break;
+            case 3:
+                percussionEnvelope -= fadeRate;
+                break;
+            default:
+                break;
+            }
+            if ((percussionState == 2 || percussionState == 3) && percussionEnvelope <= 0.0f) {
+                percussionEnvelope = 0.0f;
+                percussionState = 0;
+            }
+        }
+    }
+
+    if (output > -1e-8f && output < 1e-8f) output = 0.0f;
+    return output;
+}

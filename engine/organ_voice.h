@@ -1,0 +1,82 @@
+// One sounding key: an interpolated table read with its envelope, key click and percussion.
+#pragma once
+
+#include <cstdint>
+
+#include "effects/state_variable_filter.h"
+
+// Every operation runs on the audio thread; the pool hands settings from other threads over
+// at its own next audio-thread call, so nothing in a voice is shared.
+class OrganVoice {
+public:
+    static constexpr int kNotes = 128;
+
+    OrganVoice();
+
+    // Keys are voice keys, MIDI key - 12. The velocity is accepted and not used.
+    void start(int key, int velocity, const float* table, int tableLength, float bend,
+               bool percussionOn, float clickLevel, float sustain);
+    void release(int key);
+    // All notes off: drops the waiting key and fades to silence.
+    void fadeOut();
+    float render();
+    void setSustainPedal(bool down);
+    void setBend(float factor);
+    // The rates follow at the next updateRates (a note starting, or a bend).
+    void setSampleRate(float rate);
+    // Each value is taken only if it is 0 or more.
+    void setPercussion(float volume, float registerHarmonic, float fade);
+    void reset();
+    // Immediate stop at suspend; the pedal state and the percussion settings stay.
+    void silence();
+
+    bool isActive() const { return active != 0; }
+    bool holdsKey(int key) const { return key == currentKey || key == pendingKey; }
+
+    // What a test needs to see of the voice.
+    int key() const { return currentKey; }
+    int waitingKey() const { return pendingKey; }
+    int state() const { return envelopeState; }
+    int percussion() const { return percussionState; }
+    float envelopeLevel() const { return envelope; }
+    float increment() const { return phaseIncrement; }
+    float releaseStep() const { return releaseRate; }
+    float percussionStep() const { return percussionCoefficient; }
+    float percussionLevel() const { return percussionVolume; }
+    float frequencyOf(int key) const { return noteFrequency[key]; }
+
+private:
+    void updateRates();
+    void startPercussionIfEnabled();
+
+    int active = 0;  // 0 free, 1 sounding, 2 sounding with the key released under the pedal
+    int currentKey = -1;
+    int pendingKey = -1;  // starts when the fade-out ends
+    const float* waveTable = nullptr;
+    int tableLength = 256;
+    float noteFrequency[kNotes];
+    float phase = 0.0f;
+    float phaseIncrement = 0.0f;
+    float output = 0.0f;
+    float envelope = 0.0f;
+    int envelopeState = 0;  // 0 idle, 1 attack, 2 attack complete, 3 hold, 4 release, 5 fade-out
+    uint8_t envelopeTick = 0;
+    float sustain = 0.0f;
+    bool sustainPedalDown = false;
+    float bendFactor = 1.0f;
+    float clickLevel = 0.0f;
+    float clickKeyScale = 0.0f;
+    StateVariableFilter clickFilter;
+    // Envelope steps per tick of 6 samples; the click rate is per sample.
+    float attackRate = 0.0f, clickRate = 0.0f, releaseRate = 0.0f, fadeRate = 0.0f;
+    bool percussionEnabled = false;
+    int percussionState = 0;  // 0 off, 1 attack, 2 decay, 3 release
+    uint8_t percussionTick = 0;
+    float percussionEnvelope = 0.0f;
+    float percussionVolume = 0.0f;
+    float percussionRegister = 0.0f;  // harmonic number, 0 = none
+    float percussionFade = 1.5f;      // 1.5 - fade time; as for a fade time of 0 until one is set
+    float percussionDecay = 0.0f;
+    float percussionCoefficient = 0.0f, percussionCos = 0.0f, percussionSin = 0.0f;
+    float sampleRate = 44100.0f;
+};
