@@ -6,8 +6,9 @@
 
 namespace {
 
-// Channel 1 plays the upper manual, 2 the lower, 3 the pedal, and all others the upper.
-int manualOfChannel(int channel) { return channel == 1 || channel == 2 ? channel : 0; }
+// Channel 1 plays the upper manual, 2 the lower, 3 the pedal, and all others the upper;
+// `channelBits` is the low nibble of the status byte, 0 for channel 1.
+int manualOfChannel(int channelBits) { return channelBits == 1 || channelBits == 2 ? channelBits : 0; }
 
 }  // namespace
 

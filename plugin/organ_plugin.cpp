@@ -1,6 +1,7 @@
 // Construction, life cycle, parameters, programs and the texts the host shows.
 #include "plugin/organ_plugin.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -14,7 +15,12 @@ constexpr int32_t kUniqueId = ('J' << 24) | ('B' << 16) | ('Q' << 8) | '5';
 }  // namespace
 
 AudioEffectX* createEffectInstance(audioMasterCallback host) {
-    return new (std::nothrow) OrganPlugin(host);
+    // No exception may reach the host: an instance that cannot be built is simply not there.
+    try {
+        return new (std::nothrow) OrganPlugin(host);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 OrganPlugin::OrganPlugin(audioMasterCallback host)
@@ -143,7 +149,10 @@ void OrganPlugin::applyParameter(int32_t index, float value) {
         tables.updateClickLevels(params);
         break;
     case 3: {
-        const int shape = truncToInt(value * 5.0f + 1.0f) - 1;
+        // Saturated before the subtraction so that a wild value cannot overflow; every type
+        // outside 1..5 is the sine anyway.
+        const int type = truncToInt(value * 5.0f + 1.0f);
+        const int shape = (type == INT_MIN ? type + 1 : type) - 1;
         if (tables.makeWaveShape(shape)) {
             tables.mixManualTables(1, params);
             tables.mixManualTables(2, params);

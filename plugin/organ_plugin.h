@@ -56,7 +56,7 @@ public:
     bool isWarmedUp() const { return warmedUp.load(std::memory_order_relaxed); }
     int32_t getSplitKey() const { return splitKey.load(std::memory_order_relaxed); }
     bool isSplitLearning() const { return splitLearning.load(std::memory_order_relaxed); }
-    const EventQueue& eventQueue() const { return events; }
+    EventQueue& eventQueue() { return events; }
     const WaveTables& waveTables() const { return tables; }
 
 private:

@@ -77,7 +77,7 @@ static_assert(sizeof(kParameters) / sizeof(kParameters[0]) == kNumParameters, "o
 
 int truncToInt(float value) {
     if (std::isnan(value)) return 0;
-    if (value >= 2147483520.0f) return 2147483647;  // largest float below 2^31
+    if (value >= 2147483648.0f) return 2147483647;  // 2^31: the first float above the range
     if (value <= -2147483648.0f) return -2147483647 - 1;
     return static_cast<int>(value);
 }

@@ -34,8 +34,13 @@ TestHost::TestHost(const std::string& pluginPath, Options hostOptions) : options
         return;
     }
     // A host tries the 2.4 name first, then the old one.
-    void* symbol = dlsym(library, "VSTPluginMain");
-    if (!symbol) symbol = dlsym(library, "main");
+    void* symbol = nullptr;
+    if (!options.entryPoint.empty()) {
+        symbol = dlsym(library, options.entryPoint.c_str());
+    } else {
+        symbol = dlsym(library, "VSTPluginMain");
+        if (!symbol) symbol = dlsym(library, "main");
+    }
     if (!symbol) {
         loadError = "no entry point";
         return;
@@ -137,7 +142,7 @@ int32_t TestHost::sendMidi(const std::vector<Midi>& messages) {
         event.midiData[2] = static_cast<char>(messages[i].data2);
         list->events[i] = reinterpret_cast<VstEvent*>(&event);
     }
-    return static_cast<int32_t>(dispatch(effProcessEvents, 0, 0, list));
+    return sendEvents(list);
 }
 
 int32_t TestHost::noteOn(int channel, int key, int32_t offset, int velocity) {

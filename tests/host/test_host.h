@@ -27,6 +27,8 @@ public:
         float sampleRate = 44100.0f;
         intptr_t hostVersion = 2400;
         int32_t blockSize = 512;
+        // The entry point to look up; empty tries "VSTPluginMain" first, then "main".
+        std::string entryPoint;
     };
 
     explicit TestHost(const std::string& pluginPath);
@@ -61,6 +63,8 @@ public:
         int32_t offset;
     };
     int32_t sendMidi(const std::vector<Midi>& messages);
+    // Any list, as built by the caller (also a null one).
+    int32_t sendEvents(VstEvents* list) { return static_cast<int32_t>(dispatch(effProcessEvents, 0, 0, list)); }
     int32_t noteOn(int channel, int key, int32_t offset = 0, int velocity = 100);
     int32_t noteOff(int channel, int key, int32_t offset = 0);
     int32_t controller(int channel, int number, int value, int32_t offset = 0);

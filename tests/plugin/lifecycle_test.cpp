@@ -1,0 +1,155 @@
+// Warm-up, mute, suspend and resume, and sample-rate changes, observed through the host.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "tests/host/test_host.h"
+
+namespace {
+
+bool silent(const Block& block) {
+    auto zero = [](float x) { return x == 0.0f; };
+    return std::all_of(block.left.begin(), block.left.end(), zero) &&
+           std::all_of(block.right.begin(), block.right.end(), zero);
+}
+
+// With speakers, valve and vibratos off and no note playing, every output sample is the small
+// offset of the mono sum times the master volume, so the end of muting shows sample-exactly.
+void bypassEffects(TestHost& host) {
+    host.setParameter(48, 0.0f);
+    host.setParameter(43, 0.0f);
+    host.setParameter(21, 0.0f);
+    host.setParameter(34, 0.0f);
+}
+
+TestHost::Options atRate(float rate) {
+    TestHost::Options options;
+    options.sampleRate = rate;
+    return options;
+}
+
+}  // namespace
+
+TEST(Lifecycle, WarmUpEndsOnTheSampleAfterOneAndAHalfSeconds) {
+    const struct {
+        float rate;
+        int32_t lastMuted;  // samples rendered in silence
+    } cases[] = {{44100.0f, 66150}, {22050.0f, 33075}, {48000.0f, 72000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        TestHost host(builtPluginPath(), atRate(c.rate));
+        ASSERT_TRUE(host.loaded());
+        bypassEffects(host);
+        EXPECT_EQ(host.noteOn(1, 60), 0) << "MIDI is dropped while warming up";
+        EXPECT_TRUE(silent(host.render(c.lastMuted)));
+        EXPECT_EQ(host.noteOn(1, 60), 0);
+        const Block first = host.render(1);
+        const float level = 0.0001f * host.getParameter(10);
+        EXPECT_FLOAT_EQ(first.left[0], level);
+        EXPECT_FLOAT_EQ(first.right[0], level);
+        EXPECT_EQ(host.noteOn(1, 60), 1);
+    }
+}
+
+TEST(Lifecycle, EventsSentDuringTheWarmUpAreLost) {
+    TestHost host(builtPluginPath());
+    ASSERT_TRUE(host.loaded());
+    host.controller(1, 3, 127);
+    host.endWarmUp();
+    host.render(100);
+    EXPECT_TRUE(host.calls(audioMasterAutomate).empty());
+    EXPECT_EQ(host.getParameter(7), 0.6f);
+    // The same message after the warm-up arrives.
+    host.controller(1, 3, 127);
+    host.render(1);
+    EXPECT_EQ(host.getParameter(7), 1.0f);
+}
+
+TEST(Lifecycle, ResumeDuringTheWarmUpChangesNothing) {
+    TestHost host(builtPluginPath());
+    ASSERT_TRUE(host.loaded());
+    bypassEffects(host);
+    host.resume();
+    EXPECT_EQ(host.noteOn(1, 60), 0);
+    EXPECT_TRUE(silent(host.render(1000)));
+}
+
+TEST(Lifecycle, SuspendMutesAndResumeUnmutesAtOnceAfterTheWarmUp) {
+    TestHost host(builtPluginPath());
+    ASSERT_TRUE(host.loaded());
+    bypassEffects(host);
+    host.endWarmUp();
+    EXPECT_FALSE(silent(host.render(10)));
+    host.suspend();
+    EXPECT_EQ(host.noteOn(1, 60), 0);
+    EXPECT_TRUE(silent(host.render(1000)));
+    host.resume();
+    EXPECT_EQ(host.noteOn(1, 60), 1);
+    const Block out = host.render(10);
+    EXPECT_FLOAT_EQ(out.left[0], 0.0001f * 0.3f);
+}
+
+TEST(Lifecycle, MutePseudoParameterEndsTheWarmUpOrMutes) {
+    TestHost host(builtPluginPath());
+    ASSERT_TRUE(host.loaded());
+    bypassEffects(host);
+    host.render(2000);  // lets the valve's level ramp run down
+    EXPECT_EQ(host.noteOn(1, 60), 0);
+    host.setParameter(83, 0.0f);  // the editor's signal at the end of its start-up sequence
+    EXPECT_EQ(host.noteOn(1, 60), 1);
+    EXPECT_FLOAT_EQ(host.render(1).left[0], 0.0001f * 0.3f);
+    host.setParameter(83, 1.0f);
+    EXPECT_EQ(host.noteOn(1, 60), 0);
+    EXPECT_TRUE(silent(host.render(100)));
+    // The warm-up is over for good, so the host's resume un-mutes.
+    host.resume();
+    EXPECT_EQ(host.noteOn(1, 60), 1);
+    host.setParameter(83, -2.0f);
+    EXPECT_EQ(host.noteOn(1, 60), 1);
+}
+
+TEST(Lifecycle, ASampleRateThatIsNotPositiveAndFiniteIsIgnored) {
+    // The warm-up length shows the rate in use: 1.5 s at 22050 Hz end on the 33076th sample.
+    const float bad[] = {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    TestHost host(builtPluginPath(), atRate(22050.0f));
+    ASSERT_TRUE(host.loaded());
+    bypassEffects(host);
+    for (float rate : bad) host.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+    EXPECT_TRUE(silent(host.render(33075)));
+    EXPECT_FALSE(silent(host.render(1)));
+}
+
+TEST(Lifecycle, TheRateTheHostSetsReplacesTheOneItReported) {
+    TestHost host(builtPluginPath(), atRate(22050.0f));
+    ASSERT_TRUE(host.loaded());
+    bypassEffects(host);
+    host.dispatch(effSetSampleRate, 0, 0, nullptr, 8000.0f);
+    EXPECT_TRUE(silent(host.render(12000)));
+    EXPECT_FALSE(silent(host.render(1)));
+}
+
+TEST(Lifecycle, RenderingWithoutBuffersOrFramesWritesNothing) {
+    TestHost host(builtPluginPath());
+    ASSERT_TRUE(host.loaded());
+    bypassEffects(host);
+    host.endWarmUp();
+    AEffect* effect = host.effect();
+    float left[4] = {7, 7, 7, 7}, right[4] = {7, 7, 7, 7}, in[4] = {};
+    float* inputs[2] = {in, in};
+    float* outputs[2] = {left, right};
+    effect->processReplacing(effect, inputs, outputs, 0);
+    effect->processReplacing(effect, inputs, outputs, -5);
+    effect->processReplacing(effect, inputs, nullptr, 4);
+    float* halfOutputs[2] = {left, nullptr};
+    effect->processReplacing(effect, inputs, halfOutputs, 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(left[i], 7.0f);
+        EXPECT_EQ(right[i], 7.0f);
+    }
+    // A host that has no input to give still gets output.
+    effect->processReplacing(effect, nullptr, outputs, 4);
+    EXPECT_FLOAT_EQ(left[3], 0.0001f * 0.3f);
+}
