@@ -6,11 +6,15 @@
 // Each file is pulled in whole by the assembler, between a start and an end label; the labels are
 // hidden so a plug-in that exports nothing else keeps them to itself.
 #if defined(_WIN32)
-#define TWX9_RODATA_NAME ".rdata,\"dr\""
+// COFF has no section stack: switch to read-only data and back to code, which is where the
+// compiler expects to be between its own functions.
+#define TWX9_ENTER_RODATA ".section .rdata,\"dr\"\n"
+#define TWX9_LEAVE_RODATA ".text\n"
 #define TWX9_HIDE(name) ""
 #define TWX9_HIDDEN
 #else
-#define TWX9_RODATA_NAME ".rodata"
+#define TWX9_ENTER_RODATA ".pushsection .rodata\n"
+#define TWX9_LEAVE_RODATA ".popsection\n"
 #define TWX9_HIDE(name) ".hidden " name "\n"
 #define TWX9_HIDDEN __attribute__((visibility("hidden")))
 #endif
@@ -18,14 +22,14 @@
 #define TWX9_EMBED(id)                                                                        \
     extern "C" TWX9_HIDDEN const unsigned char twx9_bitmap_##id[];                            \
     extern "C" TWX9_HIDDEN const unsigned char twx9_bitmap_##id##_end[];                      \
-    asm(".pushsection " TWX9_RODATA_NAME "\n"                                                 \
+    asm(TWX9_ENTER_RODATA                                                                     \
         ".balign 16\n"                                                                        \
         ".globl twx9_bitmap_" #id "\n" TWX9_HIDE("twx9_bitmap_" #id)                          \
         ".globl twx9_bitmap_" #id "_end\n" TWX9_HIDE("twx9_bitmap_" #id "_end")               \
         "twx9_bitmap_" #id ":\n"                                                              \
         ".incbin \"" TWX9_RESOURCE_DIR "/" #id ".bmp\"\n"                                     \
         "twx9_bitmap_" #id "_end:\n"                                                          \
-        ".popsection\n")
+        TWX9_LEAVE_RODATA)
 
 TWX9_EMBED(135);
 TWX9_EMBED(136);
