@@ -40,7 +40,7 @@ public:
     const Vibrato& vibratoStage() const { return vibrato; }
     const ValveOverdrive& valveStage() const { return valve; }
     const RotarySpeaker& rotaryStage() const { return rotary; }
-    const DelayLine* line(int index) const { return lines[index]; }
+    DelayLine* line(int index) { return lines[index]; }
 
     // The order in which the lines are created.
     enum LineIndex { kVibrato1, kVibrato2, kSpeakerA, kSpeakerB, kSpeakerC, kSpeakerD, kSpeakerE,
