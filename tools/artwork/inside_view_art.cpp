@@ -50,30 +50,40 @@ void steelBox(Canvas& c, float x0, float y0, float x1, float y1, Rgb paint, floa
 }
 
 void tonewheel(Canvas& c, float cx, float cy, float r, int teeth, float phase) {
+    // A steel disc with a wavy rim; the turned face shows the conical sheen of machined metal.
     c.fillShape(int(cx - r) - 2, int(cy - r) - 2, int(cx + r) + 3, int(cy + r) + 3,
                 [&](float x, float y) {
                     const float a = std::atan2(y - cy, x - cx);
-                    const float tooth = 0.7f * (0.5f + 0.5f * std::cos(a * teeth + phase));
-                    return std::hypot(x - cx, y - cy) - (r - 1.0f + tooth);
+                    const float tooth = 0.9f * (0.5f + 0.5f * std::cos(a * teeth + phase));
+                    return std::hypot(x - cx, y - cy) - (r - 1.2f + tooth);
                 },
                 [&](float x, float y) {
                     const float a = std::atan2(y - cy, x - cx);
-                    const float v = 120 + 70 * std::cos(2 * (a + 0.8f)) + 20 * std::sin(std::hypot(x - cx, y - cy) * 2.1f);
-                    return scale(rgb(v, v * 0.97f, v * 0.92f), lampLight(x, y));
+                    const float rr = std::hypot(x - cx, y - cy) / r;
+                    float v = 118 + 62 * std::cos(2 * (a + 0.8f)) + 10 * (valueNoise(rr * 40, a * 3, 79) - 0.5f);
+                    if (rr > 0.86f) v *= 0.78f;  // the toothed rim, a shade darker than the face
+                    return scale(rgb(v, v * 0.97f, v * 0.9f), lampLight(x, y));
                 });
-    c.fillShape(int(cx) - 4, int(cy) - 4, int(cx) + 5, int(cy) + 5, [&](float x, float y) { return sdCircle(x, y, cx, cy, 2.4f); }, rgb(40, 38, 34));
+    // Brass drive gear at the hub.
+    c.fillShape(int(cx) - 7, int(cy) - 7, int(cx) + 8, int(cy) + 8,
+                [&](float x, float y) {
+                    const float a = std::atan2(y - cy, x - cx);
+                    return std::hypot(x - cx, y - cy) - (4.6f + 0.6f * (std::cos(a * 14) > 0 ? 1.0f : 0.0f));
+                },
+                [&](float x, float y) { return scale(mix(rgb(226, 186, 104), rgb(140, 100, 44), clamp01((x - cx + y - cy + 5) / 10)), lampLight(x, y)); });
+    c.fillShape(int(cx) - 3, int(cy) - 3, int(cx) + 4, int(cy) + 4, [&](float x, float y) { return sdCircle(x, y, cx, cy, 1.8f); }, rgb(40, 36, 30));
 }
 
 void pickup(Canvas& c, float x, float y) {
-    // A magnet rod with its copper coil, pointing at the wheel's rim.
-    c.fillShape(int(x) - 5, int(y) - 1, int(x) + 6, int(y) + 24, [&](float px, float py) { return sdRoundRect(px, py, x - 4, y, x + 4, y + 14, 2); },
+    // A magnet rod whose tip almost touches the wheel's rim at (x, y), in its copper coil.
+    c.fillShape(int(x) - 3, int(y) - 1, int(x) + 4, int(y) + 9, [&](float px, float py) { return sdSegment(px, py, x, y + 1.5f, x, y + 7, 1.3f); },
+                [&](float px, float py) { return scale(rgb(176, 176, 172), lampLight(px, py)); });
+    c.fillShape(int(x) - 5, int(y) + 5, int(x) + 6, int(y) + 23, [&](float px, float py) { return sdRoundRect(px, py, x - 4, y + 7, x + 4, y + 21, 2); },
                 [&](float px, float py) {
                     const float u = (px - x + 4) / 8.0f;
                     const float wind = 0.85f + 0.15f * std::sin(py * 3.2f);
                     return scale(rgb(184, 102, 42), (0.55f + 0.6f * std::sin(u * kPi)) * wind * lampLight(px, py));
                 });
-    c.fillShape(int(x) - 3, int(y) + 12, int(x) + 4, int(y) + 24, [&](float px, float py) { return sdSegment(px, py, x, y + 14, x, y + 21, 1.3f); },
-                rgb(150, 150, 146));
 }
 
 void wire(Canvas& c, float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3, Rgb colour, float width) {
@@ -172,7 +182,7 @@ Canvas drawInsideView(const TextRenderer& text) {
         for (int w = 0; w < 2; ++w) {
             const float cx = wx0 + (wx1 - wx0) * (w == 0 ? 0.3f : 0.72f);
             tonewheel(c, cx, 114, 17.5f - w * 2.0f, 12 + i * 4 + w * 2, float(i * 7 + w * 3));
-            pickup(c, cx - 4, 140 + w * 2);
+            pickup(c, cx, 114 + 17.5f - w * 2.0f + 0.5f);
         }
         // Terminal lugs along the lower edge.
         for (int l = 0; l < 4; ++l) {
@@ -189,16 +199,23 @@ Canvas drawInsideView(const TextRenderer& text) {
     text.draw(c, Typeface::Sans, 7.0f, "TONEWHEEL GENERATOR  No. 0091", px0 + 80, py0 + 17, rgb(60, 42, 20), Align::Centre, 1.0f, 0.4f);
 
     // The amplifier chassis with its valves, transformers and filter capacitors.
-    const float ax0 = 380, ay0 = 330, ax1 = 676, ay1 = 430;
+    const float ax0 = 372, ay0 = 336, ax1 = 680, ay1 = 432;
     steelBox(c, ax0, ay0, ax1, ay1, rgb(150, 150, 148), 3);
-    transformer(c, ax0 + 14, ay0 - 44, ax0 + 66, ay0 + 6);
-    transformer(c, ax0 + 74, ay0 - 30, ax0 + 112, ay0 + 6);
-    capacitor(c, ax0 + 128, ay0 + 4, 40, 9, rgb(70, 90, 150));
-    capacitor(c, ax0 + 150, ay0 + 4, 34, 8, rgb(70, 90, 150));
-    for (int v = 0; v < 5; ++v) valve(c, ax0 + 182 + v * 22, ay0 + 6, v < 2 ? 58 : 48, v < 2 ? 8.5f : 7.0f);
+    transformer(c, ax0 + 12, ay0 - 48, ax0 + 70, ay0 + 6);
+    transformer(c, ax0 + 78, ay0 - 32, ax0 + 118, ay0 + 6);
+    capacitor(c, ax0 + 134, ay0 + 4, 44, 9, rgb(70, 90, 150));
+    capacitor(c, ax0 + 156, ay0 + 4, 36, 8, rgb(70, 90, 150));
+    for (int v = 0; v < 6; ++v) valve(c, ax0 + 186 + v * 22, ay0 + 6, v < 2 ? 70 : 56, v < 2 ? 9.0f : 7.5f);
+    // Ventilation slots along the chassis front.
+    for (int i = 0; i < 18; ++i) {
+        const float x = ax0 + 20 + i * 15.5f;
+        c.fillShape(int(x) - 3, int(ay1) - 30, int(x) + 4, int(ay1) - 8, [&](float px, float py) { return sdSegment(px, py, x, ay1 - 26, x, ay1 - 12, 1.6f); },
+                    rgb(20, 20, 20), 0.85f);
+    }
+    text.draw(c, Typeface::SansBold, 7.0f, "POWER AMPLIFIER", ax0 + 154, ay0 + 26, rgb(40, 40, 40), Align::Centre, 0.9f, 1.2f);
 
     // The preamp and matching panel at the lower left: a row of small valves and a terminal board.
-    const float bx0 = 40, by0 = 300, bx1 = 330, by1 = 430;
+    const float bx0 = 34, by0 = 304, bx1 = 336, by1 = 432;
     steelBox(c, bx0, by0, bx1, by1, rgb(92, 84, 70), 4);
     c.fillShape(int(bx0) + 10, int(by0) + 10, int(bx1) - 9, int(by1) - 9,
                 [&](float x, float y) { return sdRoundRect(x, y, bx0 + 12, by0 + 52, bx1 - 12, by1 - 12, 3); },
@@ -220,18 +237,35 @@ Canvas drawInsideView(const TextRenderer& text) {
         }
     for (int v = 0; v < 4; ++v) valve(c, bx0 + 40 + v * 40, by0 + 6, 34, 5.5f);
 
-    // The harness: bundles of cloth-covered wire from the generator's lugs down to the two chassis.
+    // The harness: cloth-covered wires drop from the generator's lugs into a laced loom, which
+    // branches down to the two chassis.
     static const Rgb kWire[6] = {rgb(170, 40, 30), rgb(200, 170, 60), rgb(60, 110, 170), rgb(50, 130, 70), rgb(190, 110, 40), rgb(150, 140, 130)};
-    for (int i = 0; i < 34; ++i) {
-        const float sx = gx0 + 18 + i * 18.0f;
-        const bool toAmp = i % 3 == 0;
-        const float ex = toAmp ? ax0 + 20 + (i % 11) * 24.0f : bx0 + 30 + (i % 13) * 20.0f;
-        const float ey = toAmp ? ay0 - 2.0f : by0 + 8.0f;
-        const float sag = 236 + (i % 5) * 9.0f;
-        wire(c, sx, gy1 - 2, sx + 10, sag, (sx + ex) * 0.5f, sag + 26, ex, ey, kWire[(i * 5) % 6], 1.5f);
+    const float loomY = 238;
+    for (int i = 0; i < 46; ++i) {
+        const float sx = gx0 + 18 + i * 13.4f;
+        const float ey = loomY - 4 + (i % 3) * 3.0f;
+        wire(c, sx, gy1 - 1, sx, gy1 + 18, sx + 6, ey - 10, sx + 14, ey, kWire[(i * 5) % 6], 1.2f);
     }
-    // A clamp gathering the harness.
-    steelBox(c, 320, 250, 346, 262, rgb(120, 120, 120), 2);
+    auto loom = [&](float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3, float width) {
+        wire(c, x0 + 2, y0 + 5, x1 + 2, y1 + 5, x2 + 2, y2 + 5, x3 + 2, y3 + 5, rgb(14, 10, 8), width + 1.0f);
+        wire(c, x0, y0, x1, y1, x2, y2, x3, y3, rgb(70, 50, 34), width);
+        // Lacing cord every few pixels along the loom.
+        const int ties = int(std::hypot(x3 - x0, y3 - y0) / 26.0f);
+        for (int i = 1; i < ties; ++i) {
+            const float t = float(i) / ties, u = 1 - t;
+            const float x = u * u * u * x0 + 3 * u * u * t * x1 + 3 * u * t * t * x2 + t * t * t * x3;
+            const float y = u * u * u * y0 + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t * t * t * y3;
+            const float dx = 3 * u * u * (x1 - x0) + 6 * u * t * (x2 - x1) + 3 * t * t * (x3 - x2);
+            const float dy = 3 * u * u * (y1 - y0) + 6 * u * t * (y2 - y1) + 3 * t * t * (y3 - y2);
+            const float len = std::max(1e-3f, std::hypot(dx, dy));
+            const float nx = -dy / len * width, ny = dx / len * width;
+            c.fillShape(int(x - width) - 2, int(y - width) - 2, int(x + width) + 3, int(y + width) + 3,
+                        [&](float px, float py) { return sdSegment(px, py, x - nx, y - ny, x + nx, y + ny, 0.7f); }, rgb(196, 182, 148), 0.9f);
+        }
+    };
+    loom(gx0 + 10, loomY + 2, 250, loomY + 4, 450, loomY, gx1 - 8, loomY + 2, 6.0f);
+    loom(200, loomY + 4, 190, loomY + 30, 170, by0 - 30, 160, by0 + 4, 4.5f);
+    loom(520, loomY + 2, 530, loomY + 40, 560, ay0 - 40, 580, ay0 + 2, 4.5f);
 
     // Depth: darken towards the corners.
     c.shade(0, 0, kW, kH, [](float x, float y) {

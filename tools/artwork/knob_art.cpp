@@ -40,15 +40,13 @@ Rgb knobColour(float x, float y, float pointerAngle) {
         // A ring of shadow where the crown meets the skirt.
         c = scale(c, 0.55f + 0.45f * smoothstep(kBodyRadius, kBodyRadius + 0.9f, r));
     }
-    // The pointer: a cream inlay across the crown and a dark notch on the skirt.
+    // The pointer: a cream inlay running across the crown and down the skirt, edged dark on the
+    // bright metal so it reads at every angle.
     const float px = std::sin(pointerAngle), py = -std::cos(pointerAngle);
-    const float inner = kKnobCapRadius + 0.4f;
-    const float crown = sdSegment(x, y, kCentre + px * inner, kCentre + py * inner, kCentre + px * (kBodyRadius - 0.6f),
-                                  kCentre + py * (kBodyRadius - 0.6f), 1.05f);
-    c = mix(c, rgb(246, 236, 210), coverage(crown));
-    const float notch = sdSegment(x, y, kCentre + px * (kBodyRadius + 0.4f), kCentre + py * (kBodyRadius + 0.4f),
-                                  kCentre + px * (kSkirtRadius - 0.2f), kCentre + py * (kSkirtRadius - 0.2f), 0.8f);
-    c = mix(c, rgb(30, 28, 26), coverage(notch) * 0.9f);
+    const float inner = kKnobCapRadius + 0.3f, outer = kSkirtRadius - 0.4f;
+    const float line = sdSegment(x, y, kCentre + px * inner, kCentre + py * inner, kCentre + px * outer, kCentre + py * outer, 0.95f);
+    if (r > kBodyRadius) c = mix(c, rgb(24, 22, 20), coverage(line - 0.9f) * 0.8f);
+    c = mix(c, rgb(248, 236, 206), coverage(line));
     return c;
 }
 

@@ -1,5 +1,6 @@
 // The two panel backgrounds: the whole organ face with every label, differing only in the lower area.
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "artwork.h"
@@ -124,11 +125,25 @@ void groupCaption(Canvas& c, const TextRenderer& text, const std::string& captio
 }
 
 void drawHeader(Canvas& c, const TextRenderer& text, const ControlImages& images) {
-    // Maker and model.
-    text.engrave(c, Typeface::SerifBoldItalic, 15.0f, "Klingelstein Sonax", 24, 30, palette::kGold, Align::Left);
-    text.engrave(c, Typeface::SansBold, 27.0f, "TWX9", 24, 61, palette::kCream, Align::Left, 1.0f);
-    text.engrave(c, Typeface::Sans, 8.0f, "TONEWHEEL ORGAN", 104, 61, palette::kCreamDim, Align::Left, 2.2f);
-    c.fillShape(100, 36, 380, 42, [](float x, float y) { return sdSegment(x, y, 104, 38.5f, 360, 38.5f, 0.35f); }, palette::kGold, 0.7f);
+    // Maker and model: the model name in polished brass letters, set into the lacquer.
+    text.engrave(c, Typeface::SerifBoldItalic, 15.0f, "Klingelstein Sonax", 24, 29, palette::kGold, Align::Left);
+    const TextMask model = text.render(Typeface::SansBold, 30.0f, "TWX9", 0.5f);
+    const int mx = 22, mb = 63, mtop = mb - model.baseline;
+    blitMask(c, model, mx + 1, mb + 2, rgb(0, 0, 0), 0.7f);
+    blitMask(c, model, mx, mb - 1, rgb(255, 246, 220), 0.35f);
+    for (int y = 0; y < model.height; ++y)
+        for (int x = 0; x < model.width; ++x) {
+            const float a = model.at(x, y);
+            if (a <= 0) continue;
+            const float t = (y - (model.baseline - 22.0f)) / 22.0f;  // 0 at the cap line, 1 on the baseline
+            const Rgb top = rgb(252, 238, 200), middle = rgb(206, 166, 96), bottom = rgb(236, 204, 140);
+            const Rgb brass = t < 0.55f ? mix(top, middle, clamp01(t / 0.55f)) : mix(middle, bottom, clamp01((t - 0.55f) / 0.45f));
+            c.blend(mx + x, mtop + y, brass, a);
+        }
+    const float after = mx + model.width + 9.0f;
+    text.engrave(c, Typeface::Sans, 8.0f, "TONEWHEEL ORGAN", after, 62, palette::kCreamDim, Align::Left, 2.2f);
+    c.fillShape(int(after) - 2, 36, 372, 42, [&](float x, float y) { return sdSegment(x, y, after, 38.5f, 368, 38.5f, 0.35f); }, palette::kGold, 0.7f);
+    c.fillShape(160, 33, 372, 44, [&](float x, float y) { return sdCircle(x, y, 368, 38.5f, 1.3f); }, palette::kGold, 0.9f);
 
     // The display window: a chrome bezel around smoked glass.
     const Rect d = kDisplay;
@@ -277,6 +292,20 @@ void panelTab(Canvas& c, const TextRenderer& text, const Rect& r, const std::str
     text.drawRotated(c, Typeface::SansBold, 8.0f, label, r.centreX(), r.centreY(), active ? rgb(40, 26, 14) : palette::kCreamDim, 1.0f, 0.8f);
 }
 
+// Perforated metal over the speaker opening.
+void speakerGrille(Canvas& c, float x0, float y0, float x1, float y1) {
+    c.fillShape(int(x0) - 2, int(y0) - 2, int(x1) + 3, int(y1) + 3, [&](float x, float y) { return sdRoundRect(x, y, x0, y0, x1, y1, 4); },
+                [&](float x, float y) { return scale(brushedMetal(x, y), 0.75f); });
+    groove(c, x0, y0, x1, y1, 4);
+    for (float y = y0 + 6; y < y1 - 4; y += 5.0f)
+        for (float x = x0 + 6 + (int((y - y0) / 5.0f) % 2) * 2.5f; x < x1 - 4; x += 5.0f) {
+            c.fillShape(int(x) - 3, int(y) - 3, int(x) + 4, int(y) + 4, [&](float px, float py) { return sdCircle(px, py, x, y, 1.35f); }, rgb(6, 6, 6));
+            c.fillShape(int(x) - 3, int(y) - 3, int(x) + 4, int(y) + 4,
+                        [&](float px, float py) { return std::max(sdCircle(px, py, x, y + 0.6f, 1.6f), -sdCircle(px, py, x, y, 1.35f)); },
+                        rgb(150, 146, 138), 0.35f);
+        }
+}
+
 void sectionTitle(Canvas& c, const TextRenderer& text, const Rect& sw, const std::string& title) {
     text.engrave(c, Typeface::SansBold, 8.5f, title, sw.right + 7.0f, sw.bottom - 2.0f, palette::kGold, Align::Left, 1.2f);
 }
@@ -288,24 +317,21 @@ void drawLower(Canvas& c, const TextRenderer& text, const ControlImages& images,
 
     pasteFrame(c, images.sectionSwitch, 11, 0, kSectionSwitchLeft);
     pasteFrame(c, images.sectionSwitch, 11, 0, kSectionSwitchRight);
+    groove(c, 34, 325, 228, 412, 4);
+    groove(c, 297, 325, voice ? 492.0f : 624.0f, 412, 4);
+    sectionTitle(c, text, kSectionSwitchLeft, voice ? "UPPER VIBRATO" : "MR. VALVE");
+    sectionTitle(c, text, kSectionSwitchRight, voice ? "LOWER VIBRATO" : "SPEAKERS");
+    auto knobs = [&](const Knob* first, const Knob* last) {
+        for (const Knob* k = first; k != last; ++k) {
+            knobWell(c, k->left, k->top);
+            knobLabel(c, text, *k, 406);
+        }
+    };
+    speakerGrille(c, 636, 326, 692, 411);
     if (voice) {
-        groove(c, 34, 325, 228, 412, 4);
-        groove(c, 297, 325, 492, 412, 4);
-        sectionTitle(c, text, kSectionSwitchLeft, "UPPER VIBRATO");
-        sectionTitle(c, text, kSectionSwitchRight, "LOWER VIBRATO");
-        for (const Knob& k : kVoiceKnobs) {
-            knobWell(c, k.left, k.top);
-            knobLabel(c, text, k, 406);
-        }
+        knobs(std::begin(kVoiceKnobs), std::end(kVoiceKnobs));
     } else {
-        groove(c, 34, 325, 228, 412, 4);
-        groove(c, 297, 325, 624, 412, 4);
-        sectionTitle(c, text, kSectionSwitchLeft, "MR. VALVE");
-        sectionTitle(c, text, kSectionSwitchRight, "SPEAKERS");
-        for (const Knob& k : kFxKnobs) {
-            knobWell(c, k.left, k.top);
-            knobLabel(c, text, k, 406);
-        }
+        knobs(std::begin(kFxKnobs), std::end(kFxKnobs));
         pasteFrame(c, images.speedSwitch, 28, 0, kSpeedSwitch);
         text.engrave(c, Typeface::Sans, 9.0f, "fast", kSpeedSwitch.centreX(), kSpeedSwitch.top - 3.0f, palette::kCream);
         text.engrave(c, Typeface::Sans, 9.0f, "slow", kSpeedSwitch.centreX(), kSpeedSwitch.bottom + 9.0f, palette::kCream);

@@ -5,6 +5,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 struct TextRenderer::Impl {
     FT_Library library = nullptr;
@@ -56,16 +57,20 @@ TextMask TextRenderer::render(Typeface typeface, float sizePx, const std::string
         }
         previous = index;
         if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT) != 0) continue;
+        // Each glyph is placed at its exact fractional pen position, so spaced-out capitals keep
+        // even gaps instead of jumping by whole pixels.
+        const float whole = std::floor(pen);
+        if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
+            FT_Outline_Translate(&face->glyph->outline, FT_Pos((pen - whole) * 64.0f + 0.5f), 0);
         FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
         const FT_Bitmap& bm = face->glyph->bitmap;
-        Placed p{int(std::floor(pen + 0.5f)) + face->glyph->bitmap_left, face->glyph->bitmap_top, int(bm.width),
-                 int(bm.rows), {}};
+        Placed p{int(whole) + face->glyph->bitmap_left, face->glyph->bitmap_top, int(bm.width), int(bm.rows), {}};
         for (unsigned row = 0; row < bm.rows; ++row)
             for (unsigned col = 0; col < bm.width; ++col) p.bits.push_back(bm.buffer[row * bm.pitch + col]);
         minX = std::min(minX, p.x);
         maxX = std::max(maxX, p.x + p.w);
         glyphs.push_back(std::move(p));
-        pen += face->glyph->advance.x / 64.0f + tracking;
+        pen += face->glyph->linearHoriAdvance / 65536.0f + tracking;
     }
     maxX = std::max(maxX, int(std::ceil(pen - tracking)));
 
