@@ -1,0 +1,14 @@
+// The embedded .bmp bytes, decoded.
+#include "kit/embedded_bitmaps.h"
+
+#include "kit/bmp_decoder.h"
+#include "resources/resource_data.h"
+
+bool loadEmbeddedBitmap(int32_t id, PixelSurface& into) {
+    const ResourceData data = findBitmapResource(id);
+    if (data.size == 0 || !decodeBmp(data.bytes, data.size, into)) {
+        into.resize(0, 0);
+        return false;
+    }
+    return true;
+}
