@@ -66,7 +66,8 @@ TestHost::TestHost(const std::string& pluginPath, Options hostOptions) : options
 
 TestHost::~TestHost() {
     if (aeffect) {
-        dispatch(effMainsChanged, 0, 0);
+        // As a DAW does: a plug-in that was switched on is switched off before it is closed.
+        if (active) suspend();
         dispatch(effClose);
         aeffect = nullptr;
     }

@@ -52,8 +52,14 @@ public:
     std::string parameterDisplay(int32_t index) { return text(effGetParamDisplay, index); }
     std::string programName() { return text(effGetProgramName); }
 
-    void resume() { dispatch(effMainsChanged, 0, 1); }
-    void suspend() { dispatch(effMainsChanged, 0, 0); }
+    void resume() {
+        dispatch(effMainsChanged, 0, 1);
+        active = true;
+    }
+    void suspend() {
+        dispatch(effMainsChanged, 0, 0);
+        active = false;
+    }
     // Renders silence until the plug-in's start-up warm-up is over, then resumes it.
     void endWarmUp();
 
@@ -88,6 +94,7 @@ private:
     void* library = nullptr;
     AEffect* aeffect = nullptr;
     std::string loadError;
+    bool active = false;  // resumed by this host and not suspended since
     mutable std::mutex callsLock;
     std::vector<HostCall> recorded;
 };
