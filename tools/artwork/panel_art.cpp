@@ -13,6 +13,7 @@ using namespace layout;
 
 constexpr float kPi = 3.14159265f;
 constexpr int kCheek = 10;             // walnut end-cheeks at both sides
+constexpr int kTopRail = 6;            // and a walnut rail along the top, where the lid closes
 constexpr int kHeaderBottom = 74;      // black lacquer name board above the knob row
 constexpr int kMainBottom = 314;       // brushed metal down to the lower area's rail
 constexpr int kLowerPanelTop = 318;
@@ -38,6 +39,14 @@ void drawCabinet(Canvas& c) {
     trim(kHeaderBottom, 2);
     trim(kMainBottom, 4);
     trim(kLowerBottom, 2);
+
+    // The top rail: grain running along it, rounded over towards the player.
+    c.fillRect(0, 0, kWidth, kTopRail, [&](int x, int y) {
+        const float u = (y + 0.5f) / kTopRail;
+        const float round = 0.75f + 0.35f * std::sin(u * kPi * 0.8f) - 0.3f * smoothstep(0.75f, 1.0f, u);
+        return scale(walnut(float(y) * 3.0f + 500.0f, float(x) * 1.0f), round);
+    });
+    c.shade(0, kTopRail, kWidth, kTopRail + 5, [&](float, float y) { return 0.55f * std::exp(-(y - kTopRail) / 1.5f); });
 
     // Walnut cheeks, rounded towards their outer edge, throwing a shadow onto the panel.
     for (int side = 0; side < 2; ++side) {
@@ -257,7 +266,7 @@ void drawManuals(Canvas& c, const TextRenderer& text, const ControlImages& image
         });
         c.fillShape(x0 - 3, kDrawbarTop - 3, x1 + 3, kDrawbarBottom + 3,
                     [&](float x, float y) { return sdRoundRect(x, y, x0 - 2.0f, kDrawbarTop - 2.0f, x1 + 2.0f, kDrawbarBottom + 2.0f, 2.0f); },
-                    [&](float x, float) { return rgb(30 + 6 * std::sin(x * 0.7f) * 0, 29, 28); });
+                    rgb(30, 29, 28));
         for (int i = 0; i < man.drawbars; ++i) {
             const int left = man.drawbarLeft + kDrawbarPitch * i;
             c.fillRect(left, kDrawbarTop, left + kDrawbarWidth, kDrawbarBottom, [&](int x, int) { return slotColour(x - left); });
