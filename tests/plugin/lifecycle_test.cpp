@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "tests/host/test_host.h"
 
@@ -152,4 +153,22 @@ TEST(Lifecycle, RenderingWithoutBuffersOrFramesWritesNothing) {
     // A host that has no input to give still gets output.
     effect->processReplacing(effect, nullptr, outputs, 4);
     EXPECT_FLOAT_EQ(left[3], 0.0001f * 0.3f);
+}
+
+TEST(Lifecycle, NotesSentDuringTheWarmUpAreLostAndTheSameNotesSoundAfterIt) {
+    TestHost host(builtPluginPath());
+    ASSERT_TRUE(host.loaded());
+    bypassEffects(host);
+    auto deviation = [&host](const Block& out) {
+        const float idle = 0.0001f * host.getParameter(10);
+        float most = 0.0f;
+        for (float x : out.left) most = std::max(most, std::fabs(x - idle));
+        return most;
+    };
+    const std::vector<TestHost::Midi> chord = {{0x90, 60, 100, 0}, {0x90, 64, 100, 0}, {0x90, 67, 100, 0}};
+    EXPECT_EQ(host.sendMidi(chord), 0);
+    host.endWarmUp();
+    EXPECT_EQ(deviation(host.render(4410)), 0.0f);
+    EXPECT_EQ(host.sendMidi(chord), 1);
+    EXPECT_GT(deviation(host.render(4410)), 1e-3f);
 }

@@ -2,6 +2,8 @@
 // when queued events fall due.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -235,4 +237,69 @@ TEST_F(Midi, BrokenListsAreSurvived) {
     EXPECT_EQ(calls[0].index, 7);
     EXPECT_EQ(calls[1].index, 8);
     EXPECT_EQ(host.getParameter(9), 0.34f);
+}
+
+namespace {
+
+enum Manual { kUpper, kLower, kPedal };
+
+// A host where only one manual speaks, through its 16' drawbar, with every effect, percussion,
+// click and sustain off: any departure of the output from its idle level is that manual.
+class OneManualSpeaks {
+public:
+    explicit OneManualSpeaks(Manual manual) {
+        const int firstDrawbar[3] = {12, 25, 38};
+        const int drawbarCount[3] = {9, 9, 5};
+        for (int m = 0; m < 3; ++m)
+            for (int k = 0; k < drawbarCount[m]; ++k)
+                host.setParameter(firstDrawbar[m] + k, m == manual && k == 0 ? 1.0f : 0.0f);
+        for (int index : {1, 11, 21, 24, 34, 37, 43, 48, 60, 61, 62}) host.setParameter(index, 0.0f);
+        for (int index : {7, 8, 9}) host.setParameter(index, 1.0f);
+        host.render(2000);            // the effects' level ramps run down
+        host.setParameter(83, 0.0f);  // and the warm-up ends at once
+    }
+    // Whether a note on this channel and key is heard within a tenth of a second.
+    bool sounds(int channel, int key) {
+        EXPECT_EQ(host.noteOn(channel, key), 1);
+        const Block out = host.render(4410);
+        const float idle = 0.0001f * host.getParameter(10);
+        float deviation = 0.0f;
+        for (float x : out.left) deviation = std::max(deviation, std::fabs(x - idle));
+        return deviation > 1e-3f;
+    }
+    TestHost host{builtPluginPath()};
+};
+
+}  // namespace
+
+TEST(Manuals, ChannelsPlayTheirManualsAndLowKeysOfManualOneThePedal) {
+    // Program 0 sets the split at key 58.
+    const struct {
+        int channel, key;
+        Manual plays;
+    } cases[] = {
+        {1, 60, kUpper}, {2, 60, kLower}, {3, 60, kPedal}, {5, 60, kUpper}, {16, 72, kUpper},
+        {1, 40, kPedal}, {2, 40, kLower}, {3, 40, kPedal}, {1, 58, kPedal}, {1, 59, kUpper},
+        {4, 50, kPedal},
+    };
+    for (Manual manual : {kUpper, kLower, kPedal}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "channel " << c.channel << " key " << c.key << " on manual "
+                                            << manual + 1);
+            OneManualSpeaks organ(manual);
+            ASSERT_TRUE(organ.host.loaded());
+            EXPECT_EQ(organ.sounds(c.channel, c.key), c.plays == manual);
+        }
+    }
+}
+
+TEST(Manuals, ALearnedSplitMovesTheBoundaryAndARemovedOneSendsEveryKeyUp) {
+    OneManualSpeaks pedal(kPedal);
+    pedal.host.setParameter(80, 1.0f);
+    pedal.host.noteOn(1, 48);  // learned, not played
+    EXPECT_FALSE(pedal.sounds(1, 50));
+    EXPECT_TRUE(pedal.sounds(1, 48));
+    OneManualSpeaks upper(kUpper);
+    upper.host.setParameter(80, 0.0f);
+    EXPECT_TRUE(upper.sounds(1, 30));
 }
