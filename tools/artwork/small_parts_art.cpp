@@ -109,7 +109,7 @@ Canvas drawSpeedSwitch() {
         img.fillShape(0, int(top), 15, int(top) + 28, [&](float x, float y) { return sdCircle(x, y, 7.5f, cy, 4.6f); },
                       [&](float x, float y) {
                           const float a = std::atan2(x - 7.5f, -(y - cy));
-                          const float v = 110 + 70 * std::cos(2.0f * (a + 0.7f));
+                          const float v = 70 + 40 * std::cos(2.0f * (a + 0.7f));
                           return rgb(v, v, v * 0.97f);
                       });
         img.fillShape(0, int(top), 15, int(top) + 28, [&](float x, float y) { return sdCircle(x, y, 7.5f, cy, 2.4f); }, rgb(28, 27, 26));
@@ -120,7 +120,7 @@ Canvas drawSpeedSwitch() {
                           const float v = 150 + 90 * std::exp(-std::pow((x - 6.8f) / 0.9f, 2.0f));
                           return rgb(v, v, v * 0.97f);
                       });
-        img.fillShape(0, int(top), 15, int(top) + 28, [&](float x, float y) { return sdCircle(x, y, 7.5f, tipY, 2.9f); },
+        img.fillShape(0, int(top), 15, int(top) + 28, [&](float x, float y) { return sdCircle(x, y, 7.5f, tipY, 3.2f); },
                       [&](float x, float y) {
                           const float r = std::hypot(x - 6.6f, y - tipY + 0.9f);
                           const float v = 245 - 40 * r;
