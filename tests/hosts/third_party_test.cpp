@@ -64,6 +64,8 @@ TEST(ThirdPartyPlugins, AnEqualiserReadsCorrectlyAndPassesAudioAtItsDefaults) {
     EXPECT_EQ(host.text(effGetEffectName), "3 Band EQ");
     EXPECT_EQ(host.text(effGetVendorString), "DISTRHO");
     EXPECT_EQ(host.dispatch(effGetPlugCategory), kPlugCategEffect);
+    EXPECT_EQ(host.dispatch(effGetVstVersion), 2400);
+    EXPECT_EQ(host.programName(), "Default");
     EXPECT_EQ(effect->numInputs, 2);
     EXPECT_EQ(effect->numOutputs, 2);
     EXPECT_TRUE(effect->flags & effFlagsCanReplacing);
@@ -123,6 +125,7 @@ TEST(ThirdPartyPlugins, AnInstrumentReadsCorrectlyAndSoundsANote) {
     const AEffect* effect = host.effect();
     EXPECT_EQ(host.text(effGetEffectName), "Kars");
     EXPECT_EQ(host.dispatch(effGetPlugCategory), kPlugCategSynth);
+    EXPECT_EQ(host.dispatch(effGetVstVersion), 2400);
     EXPECT_EQ(effect->numInputs, 0);
     EXPECT_EQ(effect->numOutputs, 1);
     EXPECT_TRUE(effect->flags & effFlagsIsSynth);
