@@ -17,3 +17,6 @@ if(EXISTS ${TWX9_RESOURCE_SCRIPT})
 else()
   message(WARNING "resources/twx9.rc not found: TWX9.dll is built without its bitmaps")
 endif()
+
+# The editor's window-system back end: GDI windows in the host's window.
+target_link_libraries(TWX9 PRIVATE twx9_kit_win32)
