@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/host/test_host.h"
+#include "tests/plugin/one_manual.h"
 
 namespace {
 
@@ -238,39 +239,6 @@ TEST_F(Midi, BrokenListsAreSurvived) {
     EXPECT_EQ(calls[1].index, 8);
     EXPECT_EQ(host.getParameter(9), 0.34f);
 }
-
-namespace {
-
-enum Manual { kUpper, kLower, kPedal };
-
-// A host where only one manual speaks, through its 16' drawbar, with every effect, percussion,
-// click and sustain off: any departure of the output from its idle level is that manual.
-class OneManualSpeaks {
-public:
-    explicit OneManualSpeaks(Manual manual) {
-        const int firstDrawbar[3] = {12, 25, 38};
-        const int drawbarCount[3] = {9, 9, 5};
-        for (int m = 0; m < 3; ++m)
-            for (int k = 0; k < drawbarCount[m]; ++k)
-                host.setParameter(firstDrawbar[m] + k, m == manual && k == 0 ? 1.0f : 0.0f);
-        for (int index : {1, 11, 21, 24, 34, 37, 43, 48, 60, 61, 62}) host.setParameter(index, 0.0f);
-        for (int index : {7, 8, 9}) host.setParameter(index, 1.0f);
-        host.render(2000);            // the effects' level ramps run down
-        host.setParameter(83, 0.0f);  // and the warm-up ends at once
-    }
-    // Whether a note on this channel and key is heard within a tenth of a second.
-    bool sounds(int channel, int key) {
-        EXPECT_EQ(host.noteOn(channel, key), 1);
-        const Block out = host.render(4410);
-        const float idle = 0.0001f * host.getParameter(10);
-        float deviation = 0.0f;
-        for (float x : out.left) deviation = std::max(deviation, std::fabs(x - idle));
-        return deviation > 1e-3f;
-    }
-    TestHost host{builtPluginPath()};
-};
-
-}  // namespace
 
 TEST(Manuals, ChannelsPlayTheirManualsAndLowKeysOfManualOneThePedal) {
     // Program 0 sets the split at key 58.

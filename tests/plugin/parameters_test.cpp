@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/host/test_host.h"
+#include "tests/plugin/one_manual.h"
 
 namespace {
 
@@ -229,4 +230,18 @@ TEST_F(Parameters, OutputLevelIsZeroWhileMutedAndFollowsTheLeftOutputAfterwards)
     host.suspend();
     host.render(10);
     EXPECT_EQ(host.getParameter(81), 0.0f);
+}
+
+TEST(ParameterEffects, MonoRebuildsTheVoicePoolOnlyWhenItsValueChanges) {
+    OneManualSpeaks organ(kUpper);
+    ASSERT_TRUE(organ.host.loaded());
+    organ.host.setParameter(0, 1.0f);
+    EXPECT_TRUE(organ.sounds(1, 60));
+    // The same value again leaves the pool and its note alone.
+    organ.host.setParameter(0, 1.0f);
+    EXPECT_TRUE(organ.heard(4410));
+    // A new value rebuilds the pool, which silences every voice.
+    organ.host.setParameter(0, 0.7f);
+    organ.host.render(4410);
+    EXPECT_FALSE(organ.heard(4410));
 }
