@@ -37,9 +37,9 @@ public:
     float monoSignal() const { return mono; }
 
     // The stages, for tests and benchmarks that look inside.
-    const Vibrato& vibratoStage() const { return vibrato; }
-    const ValveOverdrive& valveStage() const { return valve; }
-    const RotarySpeaker& rotaryStage() const { return rotary; }
+    Vibrato& vibratoStage() { return vibrato; }
+    ValveOverdrive& valveStage() { return valve; }
+    RotarySpeaker& rotaryStage() { return rotary; }
     DelayLine* line(int index) { return lines[index]; }
 
     // The order in which the lines are created.
