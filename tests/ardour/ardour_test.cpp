@@ -1,0 +1,257 @@
+// A real DAW plays TWX9: headless Ardour loads the built plug-in on a MIDI track, plays a phrase
+// and exports it; the export must be the organ, and match twx9-render playing the same phrase.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tests/render/render_runner.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr double kSeconds = 4.0;
+const char* const kLuaTool = "/usr/bin/ardour7-lua";
+const char* const kScanner = "/usr/lib/ardour7/ardour-vst-scanner";
+const char* const kPresetId = "3d9f61a2-8c4e-4b7a-a2f1-0e6b9c5d4a27";
+
+struct PhraseNote {
+    int channel, key;
+    double start, beats;  // at Ardour's default 120 bpm
+};
+
+// A held A (its 16' sounds at 220 Hz) alone for two seconds, then a short phrase on all manuals.
+const PhraseNote kPhrase[] = {
+    {1, 69, 1.0, 4.0},   {1, 72, 5.0, 0.5},  {1, 76, 5.5, 0.5},  {2, 57, 6.0, 1.0},
+    {2, 60, 6.0, 1.0},   {2, 64, 6.0, 1.0},  {3, 45, 6.0, 1.0},
+};
+constexpr double kHeldFrom = 1.0, kHeldTo = 2.4;  // seconds within the held note, after its attack
+constexpr double kHeldHz = 220.0;
+
+std::string sourcePath(const std::string& name) { return std::string(TWX9_ARDOUR_SOURCE) + "/" + name; }
+
+void copyFile(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+}
+
+// Runs a program with extra environment settings and a time limit; its output goes to `log`.
+int runWith(const std::vector<std::string>& argv, const std::vector<std::string>& environment, const std::string& log,
+            int timeoutSeconds) {
+    const pid_t child = fork();
+    if (child == 0) {
+        for (const std::string& setting : environment) putenv(strdup(setting.c_str()));
+        FILE* out = freopen(log.c_str(), "a", stdout);
+        dup2(fileno(out), STDERR_FILENO);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        alarm(static_cast<unsigned>(timeoutSeconds));  // survives exec: a hung DAW is killed
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One headless Ardour installation in a scratch folder, with TWX9 scanned and the export preset.
+class ArdourSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (access(kLuaTool, X_OK) != 0 || access(kScanner, X_OK) != 0)
+            GTEST_SKIP() << "Ardour 7 is not installed (scripts/install-deps.sh installs it)";
+        home = scratch.path("home");
+        plugins = scratch.path("plugins");
+        mkdir(home.c_str(), 0755);
+        mkdir(plugins.c_str(), 0755);
+        for (const char* sub : {"/.config", "/.config/ardour7", "/.config/ardour7/export", "/.cache"})
+            mkdir((home + sub).c_str(), 0755);
+        copyFile(sourcePath("twx9-float.format"), home + "/.config/ardour7/export/twx9-float.format");
+        copyFile(sourcePath("twx9-float.preset"), home + "/.config/ardour7/export/twx9-float.preset");
+        // Ardour trusts its scan cache only if it is newer than the plug-in, to the second.
+        const std::string plugin = plugins + "/TWX9.so";
+        copyFile(builtPluginPath(), plugin);
+        chmod(plugin.c_str(), 0755);
+        const utimbuf past{time(nullptr) - 60, time(nullptr) - 60};
+        utime(plugin.c_str(), &past);
+        environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_CACHE_HOME=" + home + "/.cache",
+                       "LXVST_PATH=" + plugins};
+        const std::string log = scratch.path("scan.log");
+        std::vector<std::string> scanEnvironment = environment;
+        scanEnvironment.push_back("LD_LIBRARY_PATH=/usr/lib/ardour7");
+        ASSERT_EQ(runWith({kScanner, "-f", plugin}, scanEnvironment, log, 60), 0) << readText(log);
+    }
+
+    // Plays the phrase in a new session and answers the exported audio.
+    Block playInArdour(const std::string& name, const std::string& parameters) {
+        std::ostringstream notes;
+        for (const PhraseNote& n : kPhrase) notes << n.channel << ":" << n.key << ":" << n.start << ":" << n.beats << ";";
+        const std::string exportFolder = scratch.path(name + "-export");
+        mkdir(exportFolder.c_str(), 0755);
+        std::vector<std::string> settings = environment;
+        settings.insert(settings.end(), {"TWX9_SESSION=" + scratch.path(name + "-session"),
+                                         "TWX9_EXPORT=" + exportFolder, "TWX9_NOTES=" + notes.str(),
+                                         "TWX9_PARAMS=" + parameters, "TWX9_SECONDS=" + std::to_string(kSeconds),
+                                         "TWX9_PRESET=" + std::string(kPresetId)});
+        const std::string log = scratch.path(name + ".log");
+        const int status = runWith({kLuaTool, sourcePath("play_phrase.lua")}, settings, log, 120);
+        const StereoFile file = readStereo(exportFolder + "/phrase.wav");
+        EXPECT_EQ(status, 0) << readText(log);
+        EXPECT_TRUE(file.ok) << "no export; Ardour said:\n" << readText(log);
+        EXPECT_EQ(file.sampleRate, kRate);
+        EXPECT_EQ(file.channels, 2);
+        return file.audio;
+    }
+
+    // The same phrase as a Standard MIDI File at 1920 ticks a beat, Ardour's own resolution.
+    std::string phraseAsMidiFile() {
+        struct Event {
+            long tick;
+            uint8_t status, key, velocity;
+        };
+        std::vector<Event> events;
+        for (const PhraseNote& n : kPhrase) {
+            events.push_back({std::lround(n.start * 1920), static_cast<uint8_t>(0x90 | (n.channel - 1)),
+                              static_cast<uint8_t>(n.key), 100});
+            events.push_back({std::lround((n.start + n.beats) * 1920), static_cast<uint8_t>(0x80 | (n.channel - 1)),
+                              static_cast<uint8_t>(n.key), 0});
+        }
+        std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+            return a.tick != b.tick ? a.tick < b.tick : a.status < b.status;  // note-offs first
+        });
+        std::string track;
+        long last = 0;
+        for (const Event& e : events) {
+            long delta = e.tick - last;
+            last = e.tick;
+            std::string quantity(1, static_cast<char>(delta & 0x7f));
+            while (delta >>= 7) quantity.insert(quantity.begin(), static_cast<char>(0x80 | (delta & 0x7f)));
+            track += quantity + std::string{static_cast<char>(e.status), static_cast<char>(e.key),
+                                            static_cast<char>(e.velocity)};
+        }
+        track += std::string("\x00\xff\x2f\x00", 4);
+        const std::string path = scratch.path("phrase.mid");
+        std::ofstream out(path, std::ios::binary);
+        const uint32_t n = static_cast<uint32_t>(track.size());
+        out << std::string("MThd\0\0\0\x06\0\0\0\x01\x07\x80", 14) << "MTrk" << static_cast<char>(n >> 24)
+            << static_cast<char>(n >> 16) << static_cast<char>(n >> 8) << static_cast<char>(n) << track;
+        return path;
+    }
+
+    ScratchFolder scratch;
+    std::string home, plugins;
+    std::vector<std::string> environment;
+};
+
+double rms(const std::vector<float>& x, std::size_t from, std::size_t to) {
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += double(x[i]) * x[i];
+    return std::sqrt(sum / double(to - from));
+}
+
+// The fundamental by autocorrelation: the shortest lag (50 Hz to 1 kHz) that repeats the
+// waveform nearly as well as the best one, refined between samples.
+double fundamentalHz(const std::vector<float>& x, std::size_t from, std::size_t to) {
+    const int minLag = kRate / 1000, maxLag = kRate / 50;
+    std::vector<double> score(maxLag + 2, 0.0);
+    double best = 0;
+    for (int lag = minLag; lag <= maxLag + 1; ++lag) {
+        double sum = 0, energy = 0;
+        for (std::size_t i = from; i + lag < to; ++i) {
+            sum += double(x[i]) * x[i + lag];
+            energy += 0.5 * (double(x[i]) * x[i] + double(x[i + lag]) * x[i + lag]);
+        }
+        score[lag] = energy > 0 ? sum / energy : 0;
+        best = std::max(best, score[lag]);
+    }
+    for (int lag = minLag + 1; lag <= maxLag; ++lag) {
+        if (score[lag] >= 0.9 * best && score[lag] >= score[lag - 1] && score[lag] >= score[lag + 1]) {
+            const double a = score[lag - 1], b = score[lag], c = score[lag + 1];
+            const double shift = (a - 2 * b + c) != 0 ? 0.5 * (a - c) / (a - 2 * b + c) : 0;
+            return kRate / (lag + shift);
+        }
+    }
+    return 0;
+}
+
+std::size_t onset(const std::vector<float>& x) {
+    for (std::size_t i = 1; i < x.size(); ++i)
+        if (std::fabs(x[i] - x[0]) > 1e-6f) return i;
+    return x.size();
+}
+
+TEST_F(ArdourSession, ExportIsTheOrganPlayingThePhrase) {
+    const Block out = playInArdour("organ", "");
+    if (HasFailure()) return;
+    ASSERT_EQ(out.left.size(), static_cast<std::size_t>(kSeconds * kRate));
+    for (std::size_t i = 0; i < out.left.size(); ++i)
+        ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << "frame " << i;
+    const std::size_t from = static_cast<std::size_t>(kHeldFrom * kRate), to = static_cast<std::size_t>(kHeldTo * kRate);
+    // Both channels carry the note, and the rotary speaker makes them differ.
+    EXPECT_GT(rms(out.left, from, to), 0.005);
+    EXPECT_GT(rms(out.right, from, to), 0.005);
+    double difference = 0;
+    for (std::size_t i = from; i < to; ++i) difference += std::fabs(out.left[i] - out.right[i]);
+    EXPECT_GT(difference / double(to - from), 1e-4) << "left and right are the same";
+    // The note before it is silent (MIDI arrived, not a drone), and the held A sounds at 220 Hz
+    // give or take the speaker's Doppler shift.
+    EXPECT_LT(rms(out.left, 0, kRate / 4), 0.001);
+    std::vector<float> mono(out.left.size());
+    for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = out.left[i] + out.right[i];
+    EXPECT_NEAR(fundamentalHz(mono, from, from + kRate / 10), kHeldHz, kHeldHz * 0.02);
+    EXPECT_NEAR(fundamentalHz(mono, to - kRate / 10, to), kHeldHz, kHeldHz * 0.02);
+}
+
+TEST_F(ArdourSession, ExportMatchesTwx9RenderOfTheSamePhrase) {
+    // Without the key click's noise and the speaker's free-running rotors nothing in the sound
+    // depends on how long the plug-in ran before, so the two hosts can be compared sample by sample.
+    // Ardour reports no sample rate while the plug-in is being made, so the tone filter of the
+    // first program is set up for 44100 Hz and stays so until "Tone" is applied again: setting it
+    // in both hosts gives both the filter for the rate they play at.
+    const Block ardour = playInArdour("match", "1=0,48=0,46=0.3");
+    if (HasFailure()) return;
+    const RunResult run = runRenderer({phraseAsMidiFile(), "--rate", std::to_string(kRate), "--param", "1=0",
+                                       "--param", "48=0", "--param", "46=0.3", "--tail", "1", "-o",
+                                       scratch.path("render.wav")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Block rendered = readStereo(scratch.path("render.wav")).audio;
+    const std::size_t a = onset(ardour.left), r = onset(rendered.left);
+    // The first note starts at beat 1, half a second in; both hosts place it on the same frame.
+    EXPECT_EQ(a, r);
+    EXPECT_NEAR(static_cast<double>(a), kRate * 0.5, 16);
+    const std::size_t length = std::min(ardour.left.size() - a, rendered.left.size() - r);
+    ASSERT_GT(length, static_cast<std::size_t>(3 * kRate));
+    double peak = 0, worst = 0, error = 0, energy = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        for (int channel = 0; channel < 2; ++channel) {
+            const float x = channel ? ardour.right[a + i] : ardour.left[a + i];
+            const float y = channel ? rendered.right[r + i] : rendered.left[r + i];
+            peak = std::max(peak, double(std::fabs(y)));
+            worst = std::max(worst, double(std::fabs(x - y)));
+            error += double(x - y) * (x - y);
+            energy += double(y) * y;
+        }
+    }
+    // They come out the same to the bit today; the margin is for rounding only.
+    EXPECT_LT(worst, 1e-4 * peak);
+    EXPECT_LT(std::sqrt(error / energy), 1e-5);
+    std::printf("Ardour vs twx9-render: onset %zu/%zu, worst difference %.2e of peak %.3f, relative rms error %.2e\n",
+                a, r, worst, peak, std::sqrt(error / energy));
+}
+
+}  // namespace
