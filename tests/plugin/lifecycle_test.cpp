@@ -153,6 +153,13 @@ TEST(Lifecycle, RenderingWithoutBuffersOrFramesWritesNothing) {
     // A host that has no input to give still gets output.
     effect->processReplacing(effect, nullptr, outputs, 4);
     EXPECT_FLOAT_EQ(left[3], 0.0001f * 0.3f);
+    // Double precision is not offered, and asking for it anyway writes nothing.
+    double doubleLeft[4] = {7, 7, 7, 7}, doubleRight[4] = {7, 7, 7, 7}, doubleIn[4] = {};
+    double* doubleInputs[2] = {doubleIn, doubleIn};
+    double* doubleOutputs[2] = {doubleLeft, doubleRight};
+    effect->processDoubleReplacing(effect, doubleInputs, doubleOutputs, 4);
+    EXPECT_EQ(doubleLeft[0], 7.0);
+    EXPECT_EQ(doubleRight[3], 7.0);
 }
 
 TEST(Lifecycle, NotesSentDuringTheWarmUpAreLostAndTheSameNotesSoundAfterIt) {
