@@ -1,0 +1,195 @@
+// The audio path allocates nothing: every allocation of the process is counted while the built
+// plug-in runs processEvents and processReplacing with notes, controllers, bends, program and
+// Mono changes arriving by MIDI.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "tests/host/test_host.h"
+#include "vst/aeffect.h"
+
+// glibc's own allocator entry points, under the names it exports for interposers.
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void* __libc_calloc(size_t count, size_t size);
+extern "C" void* __libc_realloc(void* pointer, size_t size);
+extern "C" void* __libc_memalign(size_t alignment, size_t size);
+extern "C" void __libc_free(void* pointer);
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+std::atomic<long> releases{0};
+
+void* countedMalloc(size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
+    return __libc_malloc(size);
+}
+
+void countedFree(void* pointer) {
+    if (pointer && counting.load(std::memory_order_relaxed)) releases.fetch_add(1);
+    __libc_free(pointer);
+}
+
+}  // namespace
+
+// Every allocation of the process comes through here, from this program, the C++ runtime and
+// the plug-in alike.
+extern "C" void* malloc(size_t size) { return countedMalloc(size); }
+extern "C" void free(void* pointer) { countedFree(pointer); }
+extern "C" void* calloc(size_t count, size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
+    return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* pointer, size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
+    return __libc_realloc(pointer, size);
+}
+extern "C" int posix_memalign(void** out, size_t alignment, size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
+    *out = __libc_memalign(alignment, size);
+    return *out ? 0 : ENOMEM;
+}
+extern "C" void* aligned_alloc(size_t alignment, size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
+    return __libc_memalign(alignment, size);
+}
+
+void* operator new(size_t size) {
+    if (void* p = countedMalloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return countedMalloc(size ? size : 1); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return countedMalloc(size ? size : 1); }
+void operator delete(void* p) noexcept { countedFree(p); }
+void operator delete[](void* p) noexcept { countedFree(p); }
+void operator delete(void* p, size_t) noexcept { countedFree(p); }
+void operator delete[](void* p, size_t) noexcept { countedFree(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { countedFree(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { countedFree(p); }
+
+namespace {
+
+// A host that answers without allocating: the test host records its calls in a vector, which
+// would count against the plug-in here.
+std::atomic<int> automations{0};
+
+intptr_t VST_CALL quietHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    switch (opcode) {
+    case audioMasterVersion:
+        return 2400;
+    case audioMasterGetSampleRate:
+        return 44100;
+    case audioMasterAutomate:
+        automations.fetch_add(1);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// A fixed-capacity event list, built before counting starts.
+struct EventList {
+    static constexpr int kCapacity = 64;
+    // The list header with room for kCapacity pointers after it, as hosts lay it out.
+    alignas(VstEvents) unsigned char storage[sizeof(VstEvents) + kCapacity * sizeof(VstEvent*)];
+    VstMidiEvent midi[kCapacity];
+    int count = 0;
+
+    void clear() { count = 0; }
+    void add(uint8_t status, uint8_t d1, uint8_t d2, int32_t offset) {
+        VstMidiEvent& e = midi[count];
+        std::memset(&e, 0, sizeof(e));
+        e.type = kVstMidiType;
+        e.byteSize = sizeof(VstMidiEvent);
+        e.deltaFrames = offset;
+        e.midiData[0] = char(status);
+        e.midiData[1] = char(d1);
+        e.midiData[2] = char(d2);
+        ++count;
+    }
+    VstEvents* list() {
+        VstEvents* header = reinterpret_cast<VstEvents*>(storage);
+        header->numEvents = count;
+        header->reserved = 0;
+        VstEvent** slots = header->events;
+        for (int i = 0; i < count; ++i) slots[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+        return header;
+    }
+};
+
+struct Plugin {
+    void* library = nullptr;
+    AEffect* effect = nullptr;
+    Plugin() {
+        library = dlopen(builtPluginPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library) return;
+        using Entry = AEffect* (*)(audioMasterCallback);
+        auto entry = reinterpret_cast<Entry>(dlsym(library, "VSTPluginMain"));
+        if (entry) effect = entry(quietHost);
+    }
+    ~Plugin() {
+        if (effect) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+        if (library) dlclose(library);
+    }
+    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr) {
+        return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
+    }
+};
+
+}  // namespace
+
+TEST(AudioPath, AllocatesNothingWhateverArrivesByMidi) {
+    Plugin plugin;
+    ASSERT_NE(plugin.effect, nullptr) << dlerror();
+    AEffect* effect = plugin.effect;
+    plugin.dispatch(effSetBlockSize, 0, 512);
+    plugin.dispatch(effMainsChanged, 0, 1);
+    // Mono differs between these programs, so each switch by MIDI rebuilds the voice pool.
+    const uint8_t programs[] = {2, 0, 1, 4, 19, 7, 11, 31, 3, 16};
+
+    std::vector<float> in(512, 0.01f), outLeft(512), outRight(512);
+    float* inputs[2] = {in.data(), in.data()};
+    float* outputs[2] = {outLeft.data(), outRight.data()};
+    EventList events;
+
+    intptr_t lastProgram = plugin.dispatch(effGetProgram);
+    int programSwitches = 0;
+    counting = true;
+    for (int block = 0; block < 400; ++block) {
+        events.clear();
+        const uint8_t channel = uint8_t(block % 3);
+        const uint8_t key = uint8_t(36 + (block * 7) % 60);
+        events.add(0x90 | channel, key, 100, block % 16);
+        events.add(0x80 | channel, uint8_t(36 + (block * 7 + 30) % 60), 0, 20);
+        events.add(0xb0 | channel, uint8_t(75 + block % 9), uint8_t(block % 128), 30);
+        events.add(0xe0 | channel, uint8_t(block % 128), uint8_t((block * 3) % 128), 40);
+        if (block % 5 == 0) events.add(0xb0, 64, block % 10 ? 127 : 0, 50);
+        if (block % 7 == 0) events.add(0xb0 | channel, 3, uint8_t(block % 128), 60);
+        if (block % 11 == 0) events.add(0xb0, 7, 100, 70);
+        if (block % 13 == 0) events.add(0xb0, 1, block % 26 ? 127 : 0, 80);
+        if (block % 17 == 0) events.add(0xb0, 123, 0, 90);
+        if (block % 19 == 0) events.add(0xc0, programs[(block / 19) % 10], 0, 100);
+        if (block % 23 == 0) effect->setParameter(effect, 80, 1.0f);  // the next note learns the split
+        plugin.dispatch(effProcessEvents, 0, 0, events.list());
+        // Blocks before the warm-up ends render silence and drop MIDI; later ones play.
+        const int32_t frames = block % 4 == 0 ? 512 : 300 + block % 200;
+        effect->processReplacing(effect, inputs, outputs, frames);
+        const intptr_t program = plugin.dispatch(effGetProgram);
+        if (program != lastProgram) ++programSwitches;
+        lastProgram = program;
+    }
+    counting = false;
+
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(releases.load(), 0);
+    EXPECT_GT(automations.load(), 0);  // the controllers really reached the parameters
+    EXPECT_GT(programSwitches, 5);  // and the program changes, Mono changes with them
+}
