@@ -63,15 +63,19 @@ void CLcdDisplay::mouse(CDrawContext* context, CPoint& where, int32_t) {
     do {
         held = getMouseButtons();
         const int32_t y = getMouseLocation().v;
+        bool changed = false;
         if (std::abs(y - y0) > kStepPixels) {
+            const float before = value;
             if (y < y0) {
                 if (value > 0.0f) value -= 1.0f;
             } else {
                 value += 1.0f;
             }
             y0 = y;
+            changed = value != before;
         }
-        if (valueChangedSinceDraw() && listener) listener->valueChanged(context, this);
+        // The display is marked for redraw at every idle, so only a step counts as a change.
+        if (changed && listener) listener->valueChanged(context, this);
         doIdleStuff();
     } while (held & kLButton);
 }

@@ -23,6 +23,7 @@ public:
     // Marked, or the value differs from the one last painted.
     bool isDirty() const override { return dirty || value != drawnValue; }
     void setDirty(bool state = true) override;
+    // Changed or marked since the control was last painted.
     bool valueChangedSinceDraw() const { return value != drawnValue; }
 
     // The start and end of a user's edit gesture on the tag, passed on to the host.

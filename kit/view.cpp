@@ -2,6 +2,7 @@
 #include "kit/view.h"
 
 #include <atomic>
+#include <limits>
 
 #include "kit/bitmap.h"
 #include "kit/control.h"
@@ -41,7 +42,8 @@ void CControl::bounceValue() {
 
 void CControl::setDirty(bool state) {
     CView::setDirty(state);
-    if (!state) drawnValue = value;
+    // A control marked for redraw counts as changed until it is painted, whatever its value.
+    drawnValue = state ? std::numeric_limits<float>::quiet_NaN() : value;
 }
 
 void CControl::beginEdit() {
