@@ -99,12 +99,12 @@ void listParameters(PluginHost& host) {
                     host.parameterDisplay(i).c_str());
 }
 
-void drawSnapshot(PluginHost& host, const std::string& path) {
+// The panel of a freshly made organ, drawn in this process by the editor's headless back end.
+void drawSnapshot(const std::string& path) {
 #ifdef TWX9_HAVE_SNAPSHOT
     std::string error;
-    if (!twx9DrawEditorSnapshot(host.aeffect(), path, error)) throw Failure{path, error};
+    if (!writeEditorSnapshot(path, error)) throw Failure{path, error};
 #else
-    (void)host;
     throw Failure{path, "the panel snapshot is not available in this build"};
 #endif
 }
@@ -262,7 +262,7 @@ int run(int argc, char** argv) {
     for (const ParameterSetting& setting : options.parameters) applyParameter(*host, setting);
     if (options.listPrograms) listPrograms(*host);
     if (options.listParams) listParameters(*host);
-    if (!options.snapshotFile.empty()) drawSnapshot(*host, options.snapshotFile);
+    if (!options.snapshotFile.empty()) drawSnapshot(options.snapshotFile);
     if (options.outputFile.empty()) return 0;
 
     RenderResult result;
