@@ -7,6 +7,7 @@ scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+scripts/tsan-stress.sh
 
 # The Windows build and its tests under Wine, when that stage exists.
 if [ -x scripts/test-windows.sh ]; then scripts/test-windows.sh; fi

@@ -108,7 +108,7 @@ TEST(Stress, MonoProgramAndDrawbarChangesWhileTheAudioThreadPlays) {
     interface.join();
 
     EXPECT_EQ(bad, 0) << "of " << frames << " frames";
-    EXPECT_GT(interfaceChanges.load(), 100);
+    EXPECT_GT(interfaceChanges.load(), 20);  // the other thread really ran
     // Both threads' changes left a playable organ behind. Two threads switching programs at
     // once may have mixed the stored programs' values, so the registration is set in full.
     host.dispatch(effSetProgram, 0, 31);

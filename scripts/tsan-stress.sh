@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The two-thread stress test and the voice-pool tests under ThreadSanitizer, in build-tsan/.
+# Any report that the suppressions in tests/stress/tsan.supp do not name fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+flags="-fsanitize=thread -g"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTWX9_BUILD_TOOLS=ON \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
+  -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+cmake --build build-tsan -j2 --target TWX9 twx9_stress_tests twx9_engine_tests
+
+export TSAN_OPTIONS="suppressions=$PWD/tests/stress/tsan.supp halt_on_error=1 exitcode=66 second_deadlock_stack=1"
+TWX9_STRESS_SECONDS="${TWX9_STRESS_SECONDS:-8}" build-tsan/tests/stress/twx9_stress_tests
+build-tsan/tests/engine/twx9_engine_tests --gtest_filter='VoicePool.*'
