@@ -180,6 +180,29 @@ TEST(Render, ListsNameEveryProgramAndParameter) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
+TEST(Render, SnapshotDrawsTheEditorPanelIntoAPng) {
+    ScratchFolder scratch;
+    const RunResult run = runRenderer({"--snapshot", scratch.path("panel.png")});
+    if (run.exitCode != 0 && run.err.find("not available in this build") != std::string::npos)
+        GTEST_SKIP() << "built without the editor snapshot library";
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::ifstream png(scratch.path("panel.png"), std::ios::binary);
+    unsigned char head[24] = {};
+    png.read(reinterpret_cast<char*>(head), sizeof(head));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(head) + 1, 3), "PNG");
+    // The header chunk's width and height: the editor's window, about 710 by 449 pixels.
+    const unsigned width = (head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19];
+    const unsigned height = (head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23];
+    EXPECT_NEAR(width, 710, 2);
+    EXPECT_NEAR(height, 449, 2);
+
+    const RunResult bad = runRenderer({"--snapshot", scratch.path("nowhere/panel.png")});
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+    EXPECT_NE(bad.err.find("nowhere/panel.png"), std::string::npos) << bad.err;
+    EXPECT_EQ(scratch.files(), std::vector<std::string>{"panel.png"});
+}
+
 TEST(Render, BadInputFailsWithOneLineNamingTheFileAndLeavesNoOutput) {
     ScratchFolder scratch;
     {
