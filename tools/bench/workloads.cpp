@@ -2,6 +2,7 @@
 #include "tools/bench/workloads.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "plugin/organ_plugin.h"
 
@@ -18,6 +19,24 @@ const std::vector<std::pair<int, int>> kTwelveNotes = {
     {1, 60}, {1, 64}, {1, 67}, {1, 72}, {1, 76}, {1, 79},
     {2, 48}, {2, 52}, {2, 55}, {2, 59}, {2, 62}, {3, 36}};
 
+// Both vibratos at full strength and mix.
+constexpr std::pair<int, float> kVibratos[] = {{21, 1.0f}, {22, 1.0f}, {23, 1.0f},
+                                               {34, 1.0f}, {35, 1.0f}, {36, 1.0f}};
+// The valve in its driven voicing.
+constexpr std::pair<int, float> kDrivenValve[] = {{43, 1.0f}, {44, 0.6f}, {45, 0.3f},
+                                                  {46, 0.5f}, {47, 0.7f}};
+// The rotary speaker in Complex mode at its fast speeds.
+constexpr std::pair<int, float> kComplexSpeaker[] = {{48, 1.0f}, {49, 1.0f}, {50, 0.1f},
+                                                     {51, 0.6f}, {52, 0.1f}, {53, 0.7f},
+                                                     {54, 0.3f}, {55, 0.5f}, {56, 1.0f}};
+
+template <std::size_t... N>
+std::vector<std::pair<int, float>> withStages(const std::pair<int, float> (&... stages)[N]) {
+    std::vector<std::pair<int, float>> values = kVoicesOnly;
+    (values.insert(values.end(), std::begin(stages), std::end(stages)), ...);
+    return values;
+}
+
 }  // namespace
 
 const std::vector<Workload>& workloads() {
@@ -26,6 +45,12 @@ const std::vector<Workload>& workloads() {
         {"voices_1", 31, kVoicesOnly, {{1, 60}}},
         {"voices_6", 31, kVoicesOnly, {{1, 60}, {1, 64}, {1, 67}, {2, 48}, {2, 55}, {3, 36}}},
         {"voices_12", 31, kVoicesOnly, kTwelveNotes},
+        // Each effect stage over the twelve voices, then the whole chain; a stage's own cost is
+        // its figure less that of voices_12.
+        {"vibratos_12", 31, withStages(kVibratos), kTwelveNotes},
+        {"valve_driven_12", 31, withStages(kDrivenValve), kTwelveNotes},
+        {"speaker_complex_12", 31, withStages(kComplexSpeaker), kTwelveNotes},
+        {"full_chain_12", 31, withStages(kVibratos, kDrivenValve, kComplexSpeaker), kTwelveNotes},
     };
     return table;
 }
