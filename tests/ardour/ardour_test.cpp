@@ -120,36 +120,18 @@ protected:
 
     // The same phrase as a Standard MIDI File at 1920 ticks a beat, Ardour's own resolution.
     std::string phraseAsMidiFile() {
-        struct Event {
-            long tick;
-            uint8_t status, key, velocity;
-        };
-        std::vector<Event> events;
+        std::vector<TimedMidi> events;
         for (const PhraseNote& n : kPhrase) {
             events.push_back({std::lround(n.start * 1920), static_cast<uint8_t>(0x90 | (n.channel - 1)),
                               static_cast<uint8_t>(n.key), 100});
             events.push_back({std::lround((n.start + n.beats) * 1920), static_cast<uint8_t>(0x80 | (n.channel - 1)),
                               static_cast<uint8_t>(n.key), 0});
         }
-        std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-            return a.tick != b.tick ? a.tick < b.tick : a.status < b.status;  // note-offs first
+        std::stable_sort(events.begin(), events.end(), [](const TimedMidi& a, const TimedMidi& b) {
+            return a.frame != b.frame ? a.frame < b.frame : a.status < b.status;  // note-offs first
         });
-        std::string track;
-        long last = 0;
-        for (const Event& e : events) {
-            long delta = e.tick - last;
-            last = e.tick;
-            std::string quantity(1, static_cast<char>(delta & 0x7f));
-            while (delta >>= 7) quantity.insert(quantity.begin(), static_cast<char>(0x80 | (delta & 0x7f)));
-            track += quantity + std::string{static_cast<char>(e.status), static_cast<char>(e.key),
-                                            static_cast<char>(e.velocity)};
-        }
-        track += std::string("\x00\xff\x2f\x00", 4);
         const std::string path = scratch.path("phrase.mid");
-        std::ofstream out(path, std::ios::binary);
-        const uint32_t n = static_cast<uint32_t>(track.size());
-        out << std::string("MThd\0\0\0\x06\0\0\0\x01\x07\x80", 14) << "MTrk" << static_cast<char>(n >> 24)
-            << static_cast<char>(n >> 16) << static_cast<char>(n >> 8) << static_cast<char>(n) << track;
+        writeMidiFile(path, 1920, events);
         return path;
     }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -118,6 +119,35 @@ Block renderWithTestHost(const std::vector<TimedMidi>& events, int64_t frames, f
         out.right.insert(out.right.end(), part.right.begin(), part.right.end());
     }
     return out;
+}
+
+void writeMidiFile(const std::string& path, int ticksPerQuarter, const std::vector<TimedMidi>& eventsAtTicks) {
+    std::string track;
+    int64_t last = 0;
+    for (const TimedMidi& e : eventsAtTicks) {
+        uint32_t delta = static_cast<uint32_t>(e.frame - last);
+        last = e.frame;
+        std::string quantity(1, static_cast<char>(delta & 0x7f));
+        while (delta >>= 7) quantity.insert(quantity.begin(), static_cast<char>(0x80 | (delta & 0x7f)));
+        track += quantity;
+        track += static_cast<char>(e.status);
+        track += static_cast<char>(e.data1);
+        const uint8_t kind = e.status & 0xf0;
+        if (kind != 0xc0 && kind != 0xd0) track += static_cast<char>(e.data2);
+    }
+    track += std::string("\x00\xff\x2f\x00", 4);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) throw std::runtime_error("cannot write " + path);
+    const uint32_t n = static_cast<uint32_t>(track.size());
+    const unsigned char head[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1,
+                                  static_cast<unsigned char>(ticksPerQuarter >> 8),
+                                  static_cast<unsigned char>(ticksPerQuarter & 0xff),
+                                  'M', 'T', 'r', 'k', static_cast<unsigned char>(n >> 24),
+                                  static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 8),
+                                  static_cast<unsigned char>(n)};
+    std::fwrite(head, 1, sizeof(head), file);
+    std::fwrite(track.data(), 1, track.size(), file);
+    std::fclose(file);
 }
 
 std::string fixture(const std::string& name) { return std::string(TWX9_RENDER_FIXTURES) + "/" + name; }

@@ -39,6 +39,9 @@ Block renderWithTestHost(const std::vector<TimedMidi>& events, int64_t frames, f
                          const std::vector<float>* input = nullptr,
                          const std::function<void(TestHost&)>& setup = nullptr);
 
+// Writes a format 0 Standard MIDI File at 120 bpm; the events' `frame` fields hold their ticks.
+void writeMidiFile(const std::string& path, int ticksPerQuarter, const std::vector<TimedMidi>& eventsAtTicks);
+
 std::string fixture(const std::string& name);
 
 // A fresh empty folder for one test's files, removed with everything in it at the end.

@@ -121,6 +121,21 @@ TEST(Render, ProgramParametersAndAudioInputReachThePlugin) {
     expectSameSamples(expected, file.audio);
 }
 
+TEST(Render, BlockWithMoreEventsThanThePluginQueueHoldsIsCutShort) {
+    // 24000 ticks a quarter at 120 bpm: a tick is a frame at 48 kHz. A held chord under 2000
+    // volume moves on consecutive frames, which a 4096-frame block could not deliver at once.
+    std::vector<TimedMidi> events = {{0, 0x90, 60, 100}, {0, 0x90, 64, 100}};
+    for (int i = 0; i < 2000; ++i) events.push_back({100 + i, 0xB0, 3, static_cast<uint8_t>(40 + (i * 7) % 80)});
+    events.push_back({6000, 0x80, 60, 0});
+    events.push_back({6000, 0x80, 64, 0});
+    ScratchFolder scratch;
+    writeMidiFile(scratch.path("dense.mid"), 24000, events);
+    const RunResult run = runRenderer({scratch.path("dense.mid"), "--rate", "48000", "--block", "4096", "--tail", "0",
+                                       "-o", scratch.path("dense.wav")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    expectSameSamples(renderWithTestHost(events, 6001, kRate), readStereo(scratch.path("dense.wav")).audio);
+}
+
 TEST(Render, IntegerAndFlacOutputsHoldTheFloatRenderToTheirResolution) {
     ScratchFolder scratch;
     ASSERT_EQ(runRenderer({fixture("format0.mid"), "--rate", "48000", "-o", scratch.path("f.wav")}).exitCode, 0);
