@@ -32,8 +32,9 @@ template <DisplayRule rule>
 void convertReadout(float value, char* text) {
     char full[kMaxHostText];
     formatDisplay(rule, value, full);
-    std::strncpy(text, full, 15);
-    text[15] = 0;
+    const std::size_t length = strnlen(full, 15);
+    std::memcpy(text, full, length);
+    text[length] = 0;
 }
 
 TextConverter converterOf(Readout readout) {
@@ -198,7 +199,7 @@ void OrganEditor::setParameter(int32_t index, float value) {
     }
     // Another thread (the audio thread): only record; idle applies and draws.
     if (isParameter(index)) {
-        mailbox.recordParameter(index, value);
+        mailbox.recordParameter(index);
     } else if (index >= kActivityUpper && index <= kActivityPedal) {
         lampStamp[index - kActivityUpper].store(-1, std::memory_order_relaxed);
     } else if (index == kProgramSelect) {
@@ -235,9 +236,9 @@ void OrganEditor::applyNotification(int32_t index, float value) {
 }
 
 void OrganEditor::applyRecordedNotifications() {
-    float value;
     for (int32_t i = 0; i < kNumParameters; ++i)
-        if (mailbox.takeParameter(i, value)) applyNotification(i, value);
+        if (mailbox.takeParameter(i)) applyNotification(i, -1.0f);  // -1: the plug-in's value
+    float value;
     if (mailbox.takeProgram()) applyNotification(kProgramSelect, 0.0f);
     if (mailbox.takeSplitKey(value)) applyNotification(kSplitLearn, value);
 }

@@ -25,15 +25,17 @@ struct Bitmaps {
 void bender(float v, char* text) {
     char full[kMaxHostText];
     formatDisplay(DisplayRule::BendRange, v, full);
-    std::strncpy(text, full, 15);
-    text[15] = 0;
+    const std::size_t length = strnlen(full, 15);
+    std::memcpy(text, full, length);
+    text[length] = 0;
 }
 
 void rotor(float v, char* text) {
     char full[kMaxHostText];
     formatDisplay(DisplayRule::RotorSpeed, v, full);
-    std::strncpy(text, full, 15);
-    text[15] = 0;
+    const std::size_t length = strnlen(full, 15);
+    std::memcpy(text, full, length);
+    text[length] = 0;
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(OpenEditorTest, NotificationsFromAnotherThreadWaitForIdle) {
     plugin->setParameter(1, 0.25f);
     const float program = float(plugin->getProgram());
     std::thread audio([&] {
-        editor->setParameter(1, 0.75f);
+        plugin->setParameter(1, 0.75f);  // as a MIDI-driven change does
         editor->setParameter(kActivityPedal, 1.0f);
         editor->setParameter(kSplitLearn, 48.0f / 128.0f);
         editor->setParameter(kProgramSelect, program);
