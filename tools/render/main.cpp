@@ -288,9 +288,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    signal(SIGINT, removePartialOutput);
-    signal(SIGTERM, removePartialOutput);
-    signal(SIGHUP, removePartialOutput);
+    // Interrupted, or brought down by the plug-in: never leave the partial file behind.
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        signal(signalNumber, removePartialOutput);
     try {
         return run(argc, argv);
     } catch (const UsageError& e) {
