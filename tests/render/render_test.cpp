@@ -161,7 +161,7 @@ TEST(Render, IntegerAndFlacOutputsHoldTheFloatRenderToTheirResolution) {
     }
 }
 
-TEST(Render, DemoSongPlaysAllThreeManualsForHalfAMinute) {
+TEST(Render, DemoSongRendersWithoutAFileAndEndsWithASummary) {
     ScratchFolder scratch;
     const RunResult run = runRenderer({"-o", scratch.path("demo.wav")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -176,6 +176,15 @@ TEST(Render, DemoSongPlaysAllThreeManualsForHalfAMinute) {
     EXPECT_GE(seconds, 30.0);
     EXPECT_LE(seconds, 45.0);
     for (float s : file.audio.left) ASSERT_TRUE(std::isfinite(s));
+    // The last chord's keys let go at 35.7 s; the sustain pedal holds it until 38.4 s.
+    auto level = [&](double from, double to) {
+        double sum = 0;
+        const std::size_t a = static_cast<std::size_t>(from * 44100), b = static_cast<std::size_t>(to * 44100);
+        for (std::size_t i = a; i < b; ++i) sum += double(file.audio.left[i]) * file.audio.left[i];
+        return std::sqrt(sum / double(b - a));
+    };
+    EXPECT_GT(level(36.5, 38.2), 0.01) << "the sustain pedal does not hold the last chord";
+    EXPECT_LT(level(39.8, 40.3), 0.1 * level(36.5, 38.2)) << "the chord does not end with the pedal";
 }
 
 TEST(Render, ListsNameEveryProgramAndParameter) {
