@@ -292,3 +292,34 @@ TEST(Organ, MasterVolumeControllerChangesTheLevelAtOnce) {
     EXPECT_EQ(out.left[10], 0.0001f * 0.5f);
     EXPECT_EQ(out.right[31], 0.0001f * 0.5f);
 }
+
+TEST(Organ, EventsOfOneFrameActInListOrder) {
+    struct Case {
+        bool offFirst;
+        bool sounds;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.offFirst);
+        Session s({{organ::kUpper8, 1.0f}});
+        const TestHost::Midi on{0x90, 60, 100, 10}, off{0x80, 60, 0, 10};
+        s.host.sendMidi(c.offFirst ? std::vector<TestHost::Midi>{off, on} : std::vector<TestHost::Midi>{on, off});
+        s.host.render(4410);
+        EXPECT_EQ(!allExactlyZero(s.signal(4410)), c.sounds);
+    }
+}
+
+TEST(Organ, SuspendedOrganOutputsExactZeroUntilResumed) {
+    Session s({{organ::kUpper8, 1.0f}});
+    s.host.noteOn(1, 60);
+    s.host.render(2205);
+    s.host.suspend();
+    const Block muted = s.host.render(1024);
+    for (std::size_t i = 0; i < muted.left.size(); ++i) {
+        ASSERT_EQ(muted.left[i], 0.0f);
+        ASSERT_EQ(muted.right[i], 0.0f);
+    }
+    EXPECT_EQ(s.host.getParameter(81), 0.0f);  // the level meter reads the muted output
+    s.host.resume();
+    // Suspend silenced the voices at once: back to the bare offset.
+    EXPECT_TRUE(allExactlyZero(s.signal(1024)));
+}
