@@ -210,3 +210,22 @@ TEST(RotaryThroughThePlugin, ImpulseReturnsFromTheReflectionLinesThroughTheMicro
         EXPECT_NEAR(step(a.left, b.left, fromA) / step(a.right, b.right, fromA), c.ownWeight, 0.01);
     }
 }
+
+TEST(ValveThroughThePlugin, RecoversFromAWildDriveOnceItIsSaneAgain) {
+    Organ organ;
+    organ.set({{43, 1.0f}, {47, 1.0f}});
+    const std::vector<float> tone = sine(4410, 440.0, 44100.0, 0.3);
+    // 1 / (Drive + 0.1) is infinite here: the chain may be garbage while it lasts...
+    organ.set({{44, -0.1f}});
+    organ.play(tone);
+    organ.set({{44, 0.5f}});
+    organ.play(tone);
+    // ...but not for good.
+    const Block out = organ.play(tone);
+    float peak = 0.0f;
+    for (float v : out.left) {
+        ASSERT_TRUE(std::isfinite(v));
+        peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_GT(peak, 0.01f);
+}
