@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "editor/digit_knob.h"
 #include "editor/drawbar.h"
@@ -73,6 +74,16 @@ CControl* OrganEditor::controlOfTag(int32_t tag) const {
 }
 
 bool OrganEditor::open(void* parentWindow) {
+    // No exception may leave a host request; without memory for the panel it stays closed.
+    try {
+        return openPanel(parentWindow);
+    } catch (const std::bad_alloc&) {
+        close();
+        return false;
+    }
+}
+
+bool OrganEditor::openPanel(void* parentWindow) {
     if (frame) return true;
     AEffGUIEditor::open(parentWindow);
     uiThread.store(std::this_thread::get_id());
@@ -164,18 +175,19 @@ bool OrganEditor::open(void* parentWindow) {
 
 void OrganEditor::close() {
     accepting.store(false, std::memory_order_release);
-    if (!frame) return;
-    // Give the frame the hidden panel's controls back, so that it releases every control.
-    if (currentPanel == kPanelEffects) {
-        for (int32_t tag : kVoiceAttachOrder) attach(tag);
-    } else {
-        for (int32_t tag = kFirstEffectsTag; tag <= kLastEffectsTag; ++tag) attach(tag);
+    if (frame) {
+        // Give the frame the hidden panel's controls back, so that it releases every control.
+        if (currentPanel == kPanelEffects) {
+            for (int32_t tag : kVoiceAttachOrder) attach(tag);
+        } else {
+            for (int32_t tag = kFirstEffectsTag; tag <= kLastEffectsTag; ++tag) attach(tag);
+        }
     }
     for (CBitmap*& b : bitmaps) {
         if (b) b->forget();
         b = nullptr;
     }
-    AEffGUIEditor::close();
+    if (frame) AEffGUIEditor::close();
     for (CControl*& c : controls) c = nullptr;
     display = nullptr;
     splitButton = nullptr;

@@ -41,6 +41,7 @@ public:
 private:
     static constexpr int32_t kBitmapSlots = 14;  // ids 135..148
 
+    bool openPanel(void* parentWindow);
     void applyNotification(int32_t index, float value);
     void applyRecordedNotifications();
     void showProgram();
@@ -73,4 +74,6 @@ private:
     std::atomic<bool> accepting{false};
     std::atomic<std::thread::id> uiThread{};
     NotificationMailbox mailbox;
+    static_assert(std::atomic<std::thread::id>::is_always_lock_free,
+                  "the audio thread asks which thread it is on without a lock");
 };

@@ -93,6 +93,14 @@ void drain(Window* w, bool mayDispatch) {
     }
 }
 
+// Xlib's default error handler ends the process; while the window is made, a bad parent id
+// from the host must only make the editor fail to open. The host's own handler is put back.
+bool creationFailed = false;
+int noteCreationError(Display*, XErrorEvent*) {
+    creationFailed = true;
+    return 0;
+}
+
 }  // namespace
 
 namespace kitPlatform {
@@ -116,12 +124,21 @@ Window* createWindow(void* parent, int32_t width, int32_t height, CFrame* frame)
     attributes.background_pixmap = None;  // the frame paints every pixel; no flash of grey
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             ButtonMotionMask;
-    w->window = XCreateWindow(display, parentWindow, 0, 0, unsigned(width), unsigned(height), 0,
-                              CopyFromParent, InputOutput, CopyFromParent,
-                              CWBackPixmap | CWEventMask, &attributes);
+    creationFailed = false;
+    XErrorHandler hostHandler = XSetErrorHandler(noteCreationError);
+    // X has no empty windows; a frame without its background bitmap gets one pixel.
+    w->window = XCreateWindow(display, parentWindow, 0, 0, unsigned(width > 0 ? width : 1),
+                              unsigned(height > 0 ? height : 1), 0, CopyFromParent, InputOutput,
+                              CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
     w->gc = XCreateGC(display, w->window, 0, nullptr);
     XMapWindow(display, w->window);
-    XFlush(display);
+    XSync(display, False);
+    XSetErrorHandler(hostHandler);
+    if (creationFailed) {
+        XCloseDisplay(display);  // frees the window and the GC with the connection
+        delete w;
+        return nullptr;
+    }
     return w;
 }
 

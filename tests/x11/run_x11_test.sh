@@ -47,4 +47,6 @@ grep -q "^automate 1 " "$work/host.out" || { echo "no automation of the knob"; e
 grep -q "^end 1$" "$work/host.out" || { echo "no end of the edit"; exit 1; }
 # From 0.5 the knob went up by 30 pixels: 0.8.
 grep -q "^automate 1 0.8000$" "$work/host.out" || { echo "the knob did not reach 0.8"; exit 1; }
-echo "editor window under X11: snapshot equal, drag automated"
+# A host that hands over a window id that does not exist gets a refusal, and lives on.
+[ "$("$host" --bad-parent)" = "refused" ] || { echo "a bad parent window was not refused"; exit 1; }
+echo "editor window under X11: snapshot equal, drag automated, bad parent refused"

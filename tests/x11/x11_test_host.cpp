@@ -2,6 +2,7 @@
 // editor in its window and calls idle every 20 ms, as a DAW does. It writes the editor window's
 // id to READY once the start-up display has ended, runs until QUIT exists (or 60 s pass) and
 // then prints every edit gesture and automation the plug-in sent, one per line.
+// With --bad-parent it asks the editor to open in a window that does not exist instead.
 #include <X11/Xlib.h>
 #include <unistd.h>
 
@@ -21,6 +22,15 @@ bool exists(const std::string& path) { return std::ifstream(path).good(); }
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc == 2 && std::string(argv[1]) == "--bad-parent") {
+        TestHost host(builtPluginPath());
+        if (!host.loaded()) return 1;
+        const intptr_t opened = host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(0x7ffffff0));
+        host.dispatch(effEditIdle);
+        host.dispatch(effEditClose);
+        std::printf(opened ? "opened\n" : "refused\n");
+        return 0;
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: x11_test_host READY QUIT\n");
         return 2;
