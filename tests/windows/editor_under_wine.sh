@@ -3,7 +3,8 @@
 # opens it through the test host, compares a screenshot of the client area with the headless
 # snapshot of the panel, drags the master volume knob with a synthetic mouse and checks that
 # the edit reached the host as automation.
-#   editor_under_wine.sh EDITOR_HOST_EXE SNAPSHOT_TOOL WORK_DIR
+#   editor_under_wine.sh EDITOR_HOST_EXE SNAPSHOT_COMMAND WORK_DIR
+# SNAPSHOT_COMMAND is run with the PNG file to write appended (it may hold options).
 # WINEPREFIX and friends come from the caller. Exits non-zero on the first failed check; the
 # screenshots stay in WORK_DIR for a look.
 set -euo pipefail
@@ -37,7 +38,8 @@ echo "editor client area at $x,$y, ${width}x$height"
 sleep 5
 "$import" -window root "$work/screen.png"
 "$convert" "$work/screen.png" -crop "${width}x${height}+${x}+${y}" +repage "$work/window.png"
-"$snapshot_tool" "$work/snapshot-full.png" >/dev/null
+# shellcheck disable=SC2086  # the command's own words
+$snapshot_tool "$work/snapshot-full.png" >/dev/null || fail "the headless snapshot failed"
 "$convert" "$work/snapshot-full.png" -crop "${width}x${height}+0+0" +repage "$work/snapshot.png"
 differing=$("$compare" -metric AE "$work/window.png" "$work/snapshot.png" "$work/difference.png" 2>&1 || true)
 echo "screenshot against headless snapshot: $differing pixels differ"

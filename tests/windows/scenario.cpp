@@ -192,6 +192,21 @@ std::string describePlugin(const std::string& pluginPath) {
     return out;
 }
 
+const char* const kMathFunctionNames[kMathFunctions] = {"sin", "cos", "atan", "pow"};
+
+std::vector<float> mathSweep() {
+    // Interleaved by function; arguments over the ranges the organ feeds them.
+    std::vector<float> values;
+    for (int i = 0; i < 20000; ++i) {
+        const float x = static_cast<float>(i - 10000) * 0.000731f;
+        values.push_back(std::sin(x));
+        values.push_back(std::cos(x));
+        values.push_back(std::atan(x * 3.0f));
+        values.push_back(std::pow(0.95f, 1.0f / (1.0f + std::fabs(x))));
+    }
+    return values;
+}
+
 RenderDifference compareRenders(const std::vector<float>& a, const std::vector<float>& b) {
     RenderDifference d;
     d.lengthA = a.size();

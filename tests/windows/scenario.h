@@ -19,6 +19,13 @@ ScenarioAudio renderScenario(const std::string& pluginPath);
 // program names, abilities and pins, one per line.
 std::string describePlugin(const std::string& pluginPath);
 
+// The single-precision functions of the C math library that the organ uses (sine, cosine,
+// arctangent, power), over a fixed sweep of arguments: what tells a difference of the two C
+// libraries from a difference of the organ's own arithmetic.
+std::vector<float> mathSweep();
+constexpr int kMathFunctions = 4;
+extern const char* const kMathFunctionNames[kMathFunctions];
+
 // How two renders differ: the number of samples that are not bit-identical and the largest
 // absolute difference with the sample where it occurs.
 struct RenderDifference {

@@ -1,5 +1,6 @@
 // Plays the fixed session through a plug-in binary and writes what a host hears and reads:
-//   twx9_scenario PLUGIN OUT   ->  OUT.f32 (interleaved float32 at 44100 Hz) and OUT.txt
+//   twx9_scenario PLUGIN OUT   ->  OUT.f32 (interleaved float32 at 44100 Hz), OUT.txt (texts)
+//                                  and OUT.math (this C library's math functions, see scenario.h)
 #include <cstdio>
 #include <string>
 
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: the plug-in did not load\n", plugin.c_str());
         return 1;
     }
-    if (!writeFloats(out + ".f32", audio.interleaved) || !writeText(out + ".txt", texts)) {
+    if (!writeFloats(out + ".f32", audio.interleaved) || !writeText(out + ".txt", texts) ||
+        !writeFloats(out + ".math", mathSweep())) {
         std::fprintf(stderr, "%s: cannot write the output\n", out.c_str());
         return 1;
     }
