@@ -11,11 +11,11 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
 workloads=$("$bench" --benchmark_list_tests=true)
-printf '%-12s %14s %12s\n' workload instructions per_frame
+printf '%-20s %14s %12s\n' workload instructions per_frame
 for w in $workloads; do
   # Only the render call is collected: construction, warm-up and the attacks are left out.
   valgrind --tool=callgrind --callgrind-out-file="$out/$w.out" --collect-atstart=no \
     --toggle-collect='countedRender*' "$bench" --render "$w" "$frames" 2>/dev/null
   total=$(sed -n 's/^summary: *\([0-9]*\).*/\1/p' "$out/$w.out")
-  awk -v w="$w" -v t="$total" -v f="$frames" 'BEGIN { printf "%-12s %14d %12.1f\n", w, t, t / f }'
+  awk -v w="$w" -v t="$total" -v f="$frames" 'BEGIN { printf "%-20s %14d %12.1f\n", w, t, t / f }'
 done
