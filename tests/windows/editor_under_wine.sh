@@ -45,25 +45,46 @@ differing=$("$compare" -metric AE "$work/window.png" "$work/snapshot.png" "$work
 echo "screenshot against headless snapshot: $differing pixels differ"
 [ "$differing" = "0" ] || fail "the window shows other pixels than the headless snapshot"
 
-# "Volume Master" (parameter 10) is the knob at 616,88-660,132; 30 pixels up add 0.3.
+# "Volume Master" (parameter 10, 0.3 in program 0) is the knob at 616,88-660,132; the knob
+# follows the mouse at 100 pixels for the whole range, 1000 pixels with Shift held.
 knob_x=$((x + 638)) knob_y=$((y + 110))
-xdotool mousemove "$knob_x" "$knob_y"
-sleep 0.3
-xdotool mousedown 1
-for step in $(seq 1 6); do
-  sleep 0.05
-  xdotool mousemove "$knob_x" "$((knob_y - 5 * step))"
-done
-sleep 0.3
-xdotool mouseup 1
-sleep 1
+drag() {  # drag UP_PIXELS STEPS [KEY]: press on the knob, move up in steps, release
+  local up=$1 steps=$2 key=${3:-}
+  xdotool mousemove "$knob_x" "$knob_y"
+  sleep 0.3
+  [ -z "$key" ] || xdotool keydown "$key"
+  xdotool mousedown 1
+  for step in $(seq 1 "$steps"); do
+    sleep 0.05
+    xdotool mousemove "$knob_x" "$((knob_y - up * step / steps))"
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  [ -z "$key" ] || xdotool keyup "$key"
+  sleep 0.5
+}
+expect_volume() {  # expect_volume LOW HIGH WHAT
+  local value
+  value=$(grep '^automate 10 ' "$log" | tail -1 | cut -d' ' -f3)
+  echo "master volume after $3: $value"
+  awk -v v="$value" -v lo="$1" -v hi="$2" 'BEGIN { exit !(v > lo && v < hi) }' ||
+    fail "master volume $value after $3, expected between $1 and $2"
+}
 
+drag 30 6
 grep -q '^beginEdit 10 ' "$log" || fail "no begin of an edit of parameter 10"
 grep -q '^automate 10 ' "$log" || fail "no automation of parameter 10 reached the host"
 grep -q '^endEdit 10 ' "$log" || fail "no end of the edit of parameter 10"
-final=$(grep '^automate 10 ' "$log" | tail -1 | cut -d' ' -f3)
-echo "master volume after the drag: $final ($(grep -c '^automate 10 ' "$log") automation calls)"
-awk -v v="$final" 'BEGIN { exit !(v > 0.58 && v < 0.62) }' || fail "master volume $final, expected 0.6"
+expect_volume 0.58 0.62 "a 30-pixel drag"
+# Shift, read with GetAsyncKeyState, makes the drag ten times finer.
+drag 50 5 shift
+expect_volume 0.64 0.66 "a 50-pixel drag with Shift"
+# Past the window's top edge the captured mouse reports negative positions: the knob ends at 1.
+drag $((110 + y + 40)) 8
+expect_volume 0.999 1.001 "a drag beyond the window's edge"
+edits=$(grep -c '^beginEdit 10 ' "$log")
+[ "$edits" = 3 ] && [ "$(grep -c '^endEdit 10 ' "$log")" = 3 ] ||
+  fail "three drags should make three edit gestures, saw $edits"
 
 touch "$work/stop"
 for _ in $(seq 1 200); do
