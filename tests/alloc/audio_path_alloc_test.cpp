@@ -178,6 +178,10 @@ TEST(AudioPath, AllocatesNothingWhateverArrivesByMidi) {
         if (block % 17 == 0) events.add(0xb0, 123, 0, 90);
         if (block % 19 == 0) events.add(0xc0, programs[(block / 19) % 10], 0, 100);
         if (block % 23 == 0) effect->setParameter(effect, 80, 1.0f);  // the next note learns the split
+        // No factory program runs both vibratos, the driven valve and the Complex speaker at
+        // once, so the host switches them all on again after whatever program MIDI chose.
+        for (int index : {21, 34, 43, 48, 56}) effect->setParameter(effect, index, 1.0f);
+        effect->setParameter(effect, 44, 0.6f);
         plugin.dispatch(effProcessEvents, 0, 0, events.list());
         // Blocks before the warm-up ends render silence and drop MIDI; later ones play.
         const int32_t frames = block % 4 == 0 ? 512 : 300 + block % 200;
