@@ -15,7 +15,17 @@ native=${TWX9_NATIVE_BUILD:-build}
 [ -f "$native/CMakeCache.txt" ] || cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$native" -j"$jobs" --target TWX9 twx9_scenario_cli twx9-render
 
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
+# The toolchain is read when a build folder is first configured only.
+cross_configure() {  # cross_configure DIR [CMAKE OPTIONS]
+  local dir=$1
+  shift
+  if [ -f "$dir/CMakeCache.txt" ]; then
+    cmake -S . -B "$dir" "$@"
+  else
+    cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release "$@"
+  fi
+}
+cross_configure build-win
 cmake --build build-win -j"$jobs"
 
 echo "== TWX9.dll imports:"
@@ -37,10 +47,23 @@ wineserver -w
 wineserver -p
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 
+# Runs the Windows tests matching a filter; shows the comparison lines, or everything on failure.
+windows_tests() {
+  local output="$work/windows-tests.log"
+  if wine build-win/tests/windows/twx9_windows_tests.exe --gtest_filter="$1" >"$output" 2>&1; then
+    grep -E '^(math|Linux|\[  PASSED)' "$output"
+  else
+    cat "$output"
+    return 1
+  fi
+}
+
 echo "== Windows tests under Wine"
 "$native/tests/windows/twx9_scenario" "$native/TWX9.so" "$work/linux"
 export TWX9_NATIVE_SCENARIO="$work/linux" TWX9_WINDOWS_SCENARIO="$work/windows"
 ctest --test-dir build-win --output-on-failure
+echo "== How the two builds' renders of the session compare"
+windows_tests 'WindowsSound.*'
 unset TWX9_WINDOWS_SCENARIO
 
 # The renders above differ in the last bits because each build carries its own C library's
@@ -55,7 +78,7 @@ x86_64-w64-mingw32-gcc-posix -O2 -fno-builtin -ffp-contract=off \
   -c tests/windows/reference_math.c -o "$same/reference_math_windows.o"
 cmake -S . -B "$same/linux" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_MODULE_LINKER_FLAGS="$PWD/$same/reference_math_linux.o" >/dev/null
-cmake -S . -B "$same/windows" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+cross_configure "$same/windows" \
   -DCMAKE_MODULE_LINKER_FLAGS="$static_link $PWD/$same/reference_math_windows.o" >/dev/null
 rm -f "$same/linux/TWX9.so" "$same/windows/TWX9.dll"  # relinked with this run's objects
 cmake --build "$same/linux" -j"$jobs" --target twx9_scenario_cli >/dev/null
@@ -63,7 +86,7 @@ cmake --build "$same/windows" -j"$jobs" --target TWX9 >/dev/null
 "$same/linux/tests/windows/twx9_scenario" "$same/linux/TWX9.so" "$work/linux-same-math"
 TWX9_PLUGIN="$PWD/$same/windows/TWX9.dll" TWX9_NATIVE_SCENARIO="$work/linux-same-math" \
   TWX9_EXPECT_BIT_EXACT=1 \
-  wine build-win/tests/windows/twx9_windows_tests.exe --gtest_filter='WindowsSound.*:WindowsTexts.Every*'
+  windows_tests 'WindowsSound.*:WindowsTexts.Every*'
 
 echo "== The editor in a Win32 window under Xvfb"
 # Wine's desktop process must start on the X display, so the windowless server goes first.
