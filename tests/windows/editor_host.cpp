@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/host/test_host.h"
+#include "tests/windows/wine_path.h"
 
 namespace {
 
@@ -19,13 +20,6 @@ const wchar_t kHostClass[] = L"TWX9TestHostWindow";
 LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_ERASEBKGND) return 1;
     return DefWindowProcW(window, message, wParam, lParam);
-}
-
-std::string windowsPath(std::string path) {
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
 }
 
 bool fileExists(const std::string& path) {

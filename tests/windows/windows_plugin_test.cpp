@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <set>
@@ -11,21 +12,17 @@
 
 #include "tests/host/test_host.h"
 #include "tests/windows/scenario.h"
+#include "tests/windows/wine_path.h"
 
 namespace {
 
-// Z:\x\y for Wine's view of the Unix path /x/y; what LoadLibrary and fopen are given.
-std::wstring windowsPath(const std::string& path) {
-    std::string p = path;
-    if (!p.empty() && p[0] == '/') p = "Z:" + p;
-    std::wstring wide;
-    for (char c : p) wide.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
-    return wide;
-}
+// msvcrt buffers stdout fully when it is a pipe; unbuffered, a crash under Wine still shows what
+// ran before it.
+const bool unbufferedOutput = [] { return std::setvbuf(stdout, nullptr, _IONBF, 0) == 0; }();
 
 class LoadedModule {
 public:
-    LoadedModule() : module(LoadLibraryW(windowsPath(builtPluginPath()).c_str())) {}
+    LoadedModule() : module(LoadLibraryA(windowsPath(builtPluginPath()).c_str())) {}
     ~LoadedModule() {
         if (module) FreeLibrary(module);
     }

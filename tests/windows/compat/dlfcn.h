@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "tests/windows/wine_path.h"
+
 #define RTLD_NOW 2
 #define RTLD_LOCAL 0
 
@@ -16,15 +18,10 @@ inline std::string& lastError() {
 }
 }  // namespace twx9_dlfcn
 
-// Wine maps the Unix root to drive Z:, so a path from the build system ("/x/build-win/TWX9.dll")
-// is turned into "Z:\x\build-win\TWX9.dll"; Windows paths pass through with their slashes turned.
 inline void* dlopen(const char* path, int) {
-    std::string windowsPath = path ? path : "";
-    if (!windowsPath.empty() && windowsPath[0] == '/') windowsPath = "Z:" + windowsPath;
-    for (char& c : windowsPath)
-        if (c == '/') c = '\\';
-    HMODULE module = LoadLibraryA(windowsPath.c_str());
-    if (!module) twx9_dlfcn::lastError() = "LoadLibrary failed for " + windowsPath + ", error " +
+    const std::string name = windowsPath(path ? path : "");
+    HMODULE module = LoadLibraryA(name.c_str());
+    if (!module) twx9_dlfcn::lastError() = "LoadLibrary failed for " + name + ", error " +
                                            std::to_string(GetLastError());
     return reinterpret_cast<void*>(module);
 }
