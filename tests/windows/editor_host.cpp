@@ -2,7 +2,8 @@
 // through effEditOpen, runs a message loop with effEditIdle as hosts do, and reports on stdout
 // where the editor sits on the screen and every edit the plug-in sends back.
 //   twx9_editor_host [--plugin PATH] [--stop-file PATH] [--seconds N]
-// It runs until the stop file exists or N seconds (default 60) have passed.
+// It runs until the stop file exists or N seconds (default 60) have passed, then closes the
+// editor, opens and closes it once more, and exits 0 when every window went as it should.
 #include <windows.h>
 
 #include <cstdio>
@@ -125,7 +126,22 @@ int main(int argc, char** argv) {
 
     host.dispatch(effEditClose);
     const bool childGone = !IsWindow(editor);
-    DestroyWindow(window);
     std::printf("closed, editor window %s\n", childGone ? "destroyed" : "left behind");
-    return childGone ? 0 : 1;
+
+    // A second opening registers the window class again and draws at once (no start-up
+    // sequence); closing it leaves nothing behind either.
+    const intptr_t reopened = host.dispatch(effEditOpen, 0, 0, window);
+    HWND second = GetWindow(window, GW_CHILD);
+    for (int i = 0; i < 10; ++i) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        host.dispatch(effEditIdle);
+        Sleep(20);
+    }
+    host.dispatch(effEditClose);
+    const bool secondGone = second && !IsWindow(second);
+    std::printf("reopened %d child %s, closed, editor window %s\n", static_cast<int>(reopened),
+                second ? "yes" : "no", secondGone ? "destroyed" : "left behind");
+    DestroyWindow(window);
+    return childGone && reopened == 1 && secondGone ? 0 : 1;
 }

@@ -92,5 +92,7 @@ for _ in $(seq 1 200); do
   sleep 0.1
 done
 wait "$host_pid" || fail "the test host failed at closing the editor"
-grep -q 'editor window destroyed' "$log" || fail "effEditClose left the editor window behind"
+grep -q '^closed, editor window destroyed' "$log" || fail "effEditClose left the editor window behind"
+grep -q '^reopened 1 child yes, closed, editor window destroyed' "$log" ||
+  fail "the second opening of the editor went wrong"
 echo "editor check passed"
