@@ -8,6 +8,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 scripts/tsan-stress.sh
+tests/editor/tsan_check.sh build-tsan
+scripts/asan-tests.sh
 
 # The Windows build and its tests under Wine, when that stage exists.
 if [ -x scripts/test-windows.sh ]; then scripts/test-windows.sh; fi
