@@ -34,15 +34,20 @@ grep -q '^open 1 child yes' "$log" || fail "effEditOpen did not make a child win
 read -r _ x y _ width height < <(grep '^origin ' "$log")
 echo "editor client area at $x,$y, ${width}x$height"
 
-# The first opening plays the display's start-up sequence for 3.5 s; then the panel is at rest.
-sleep 5
-"$import" -window root "$work/screen.png"
-"$convert" "$work/screen.png" -crop "${width}x${height}+${x}+${y}" +repage "$work/window.png"
+# The first opening plays the display's start-up sequence for 3.5 s; then the panel is at rest
+# and must show the headless snapshot's pixels. A slow machine gets a few more looks.
 # shellcheck disable=SC2086  # the command's own words
 $snapshot_tool "$work/snapshot-full.png" >/dev/null || fail "the headless snapshot failed"
 "$convert" "$work/snapshot-full.png" -crop "${width}x${height}+0+0" +repage "$work/snapshot.png"
-differing=$("$compare" -metric AE "$work/window.png" "$work/snapshot.png" "$work/difference.png" 2>&1 || true)
-echo "screenshot against headless snapshot: $differing pixels differ"
+sleep 4
+for attempt in $(seq 1 10); do
+  "$import" -window root "$work/screen.png"
+  "$convert" "$work/screen.png" -crop "${width}x${height}+${x}+${y}" +repage "$work/window.png"
+  differing=$("$compare" -metric AE "$work/window.png" "$work/snapshot.png" "$work/difference.png" 2>&1 || true)
+  [ "$differing" = "0" ] && break
+  sleep 1
+done
+echo "screenshot against headless snapshot: $differing pixels differ (look $attempt)"
 [ "$differing" = "0" ] || fail "the window shows other pixels than the headless snapshot"
 
 # "Volume Master" (parameter 10, 0.3 in program 0) is the knob at 616,88-660,132; the knob
