@@ -27,8 +27,8 @@ Rgb knobColour(float x, float y, float pointerAngle) {
         const float profile = std::sin((r - kKnobCapRadius) / (kBodyRadius - kKnobCapRadius) * kPi);
         const float v = 26.0f + 12.0f * light * profile + 6.0f * profile;
         c = rgb(v + 1, v, v - 1);
-        const float spec = std::exp(-std::pow((light - 0.9f) / 0.18f, 2.0f)) * profile;
-        c = mix(c, rgb(150, 146, 140), 0.45f * spec);
+        const float specular = std::exp(-std::pow((light - 0.9f) / 0.18f, 2.0f)) * profile;
+        c = mix(c, rgb(150, 146, 140), 0.45f * specular);
     } else {
         // Spun aluminium: the conical highlights of a turned metal skirt, darker towards its foot.
         const float cone = 0.5f + 0.5f * std::cos(2.0f * (theta + 0.6f));
