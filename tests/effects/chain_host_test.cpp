@@ -85,6 +85,31 @@ Modulation delayModulation(const std::vector<float>& out, double inputHz, double
     return {hz, (*high - *low) / rate * 1000.0};
 }
 
+// Upward crossings of half the loudest energy, one per turn of the horn for the tone and
+// spread used below: the sliding energy over `window` frames, re-armed only once it has
+// fallen back below a quarter, so that ripple on the flank never counts twice.
+std::vector<double> swellOnsets(const std::vector<float>& x, int window, int from) {
+    std::vector<double> energy(x.size(), 0.0);
+    double sum = 0.0;
+    for (std::size_t n = 0; n < x.size(); ++n) {
+        sum += double(x[n]) * x[n];
+        if (n >= static_cast<std::size_t>(window)) sum -= double(x[n - window]) * x[n - window];
+        energy[n] = sum;
+    }
+    const double loudest = *std::max_element(energy.begin() + from, energy.end());
+    const double high = loudest * 0.5, low = loudest * 0.25;
+    std::vector<double> times;
+    bool armed = false;
+    for (std::size_t n = from + 1; n < x.size(); ++n) {
+        if (energy[n] < low) armed = true;
+        if (armed && energy[n - 1] < high && energy[n] >= high) {
+            times.push_back(n - 1 + (high - energy[n - 1]) / (energy[n] - energy[n - 1]));
+            armed = false;
+        }
+    }
+    return times;
+}
+
 }  // namespace
 
 TEST(VibratoThroughThePlugin, OnlyExactlyOneModulatesTheUpperManualAt7Hz) {
@@ -228,4 +253,65 @@ TEST(ValveThroughThePlugin, RecoversFromAWildDriveOnceItIsSaneAgain) {
         peak = std::max(peak, std::fabs(v));
     }
     EXPECT_GT(peak, 0.01f);
+}
+
+TEST(RotaryThroughThePlugin, HornSpeedsUpFromSlowToFastInAboutOnePointOneSecondsOnTheOutput) {
+    // Horn 0.5 and 6.5 rotations per second, "Belt friction" 0: 0.012 per 100-frame tick, so
+    // 6 / (0.012 x 441) s of ramp. A drum slow speed of 0 keeps the drum band unmodulated. At
+    // 1 kHz with the widest spread each turn of the horn shows as one loud swell on the left.
+    Organ organ;
+    organ.set({{48, 1.0f}, {56, 0.0f}, {55, 1.0f}, {49, 0.0f}, {50, 0.0f}, {51, 0.0f},
+               {52, 0.05f}, {53, 0.65f}, {54, 0.0f}});
+    const double rate = 44100.0;
+    const int slow = 6 * 44100, fast = 3 * 44100;
+    const std::vector<float> tone = sine(slow + fast, 1000.0, rate, 0.5);
+    const Block before = organ.play(std::vector<float>(tone.begin(), tone.begin() + slow));
+    organ.set({{49, 1.0f}});
+    const Block after = organ.play(std::vector<float>(tone.begin() + slow, tone.end()));
+    std::vector<float> heard = before.left;
+    heard.insert(heard.end(), after.left.begin(), after.left.end());
+
+    // Ten periods of the tone per energy window; each turn runs from one swell to the next.
+    const std::vector<double> swells = swellOnsets(heard, 441, 22050);
+    struct Turn {
+        double start, end, hz;  // seconds from the switch to fast
+    };
+    std::vector<Turn> turns;
+    for (std::size_t k = 1; k < swells.size(); ++k) {
+        const double start = (swells[k - 1] - slow) / rate, end = (swells[k] - slow) / rate;
+        turns.push_back({start, end, 1.0 / (end - start)});
+    }
+    const double rampEnd = 6.0 / (0.012 * 441.0);
+    auto ideal = [&](double t) { return std::min(0.5 + 6.0 * t / rampEnd, 6.5); };
+
+    int slowTurns = 0, rampTurns = 0, fastTurns = 0;
+    double sumT = 0.0, sumHz = 0.0, sumTT = 0.0, sumTHz = 0.0;
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(testing::Message() << "turn from " << turn.start << " s to " << turn.end << " s");
+        const double middle = (turn.start + turn.end) / 2;
+        if (turn.end < 0.0) {
+            ++slowTurns;
+            EXPECT_NEAR(turn.hz, 0.5, 0.02);
+        } else if (turn.start > 0.0 && turn.end < rampEnd) {
+            // Along a straight ramp the mean speed of a turn is the speed at its middle.
+            ++rampTurns;
+            EXPECT_NEAR(turn.hz, ideal(middle), 0.2);
+            sumT += middle;
+            sumHz += turn.hz;
+            sumTT += middle * middle;
+            sumTHz += middle * turn.hz;
+        } else if (turn.start > rampEnd + 0.1) {
+            ++fastTurns;
+            EXPECT_NEAR(turn.hz, 6.5, 0.1);
+        }
+    }
+    EXPECT_GE(slowTurns, 2);
+    EXPECT_GE(fastTurns, 10);
+    // Whole turns inside the ramp at speeds in between: the horn speeds up, it does not jump.
+    // About four turns fit into the ramp, so at least two lie wholly inside it.
+    ASSERT_GE(rampTurns, 2);
+    const double slope = (rampTurns * sumTHz - sumT * sumHz) / (rampTurns * sumTT - sumT * sumT);
+    const double startHz = (sumHz - slope * sumT) / rampTurns;
+    EXPECT_NEAR(startHz, 0.5, 0.2);
+    EXPECT_NEAR((6.5 - startHz) / slope, rampEnd, 0.06);
 }
