@@ -379,16 +379,21 @@ void OrganEditor::runStartUpStep() {
 }
 
 void OrganEditor::runLamps(uint32_t now) {
-    const int64_t stampNow = int64_t(int32_t(now));
+    // A system's millisecond counter passes 2^31 after 24.8 days, and a negative stamp would read
+    // as a new request for ever: stamps keep the clock's low 31 bits and ages are taken modulo
+    // 2^31. Below 2^31 this is the plain comparison of the clock with stamp + 50.
+    constexpr uint32_t kStampBits = 0x7fffffffu;
+    const int32_t stampNow = int32_t(now & kStampBits);
     for (int32_t m = 0; m < 3; ++m)
         if (lampStamp[m].load(std::memory_order_relaxed) < 0) {
             controls[kLampTags[m]]->setValue(1.0f);
-            lampStamp[m].store(int32_t(now), std::memory_order_relaxed);
+            lampStamp[m].store(stampNow, std::memory_order_relaxed);
         }
     for (int32_t m = 0; m < 3; ++m) {
         // A request that arrived since the loop above waits for the next idle.
         const int32_t stamp = lampStamp[m].load(std::memory_order_relaxed);
-        if (stamp >= 0 && stampNow > int64_t(stamp) + kLampMs) {
+        const uint32_t age = (uint32_t(stampNow) - uint32_t(stamp)) & kStampBits;
+        if (stamp >= 0 && age > uint32_t(kLampMs)) {
             controls[kLampTags[m]]->setValue(0.0f);
             int32_t expected = stamp;
             lampStamp[m].compare_exchange_strong(expected, 0, std::memory_order_relaxed);

@@ -117,3 +117,26 @@ TEST_F(EditorTest, EditorRectangleIsOnePixelSmallerThanTheFrame) {
     ASSERT_TRUE(open());
     EXPECT_EQ(editor->getFrame()->getViewSize(), CRect(0, 0, 710, 449));
 }
+
+TEST_F(EditorTest, LampsStillGoDarkOnAClockPastTwoToTheThirtyOne) {
+    // A system millisecond counter passes 2^31 after 24.8 days of uptime.
+    for (uint32_t start : {0x7fffff00u, 0x80000000u + 1000u, 0xffffff00u}) {
+        SCOPED_TRACE(start);
+        headless::setTicks(start);
+        ASSERT_TRUE(open());
+        finishStartUp();
+        idleAfter(250);  // later opens: the lamps wait 200 ms
+        for (int32_t tag : {67, 68, 69}) EXPECT_EQ(control(tag)->getValue(), 0.0f) << tag;
+        for (int round = 0; round < 4; ++round) {
+            playMidi(0x91, 60, 100);
+            idleAfter(10);
+            EXPECT_EQ(control(kActivityLower)->getValue(), 1.0f);
+            idleAfter(40);
+            EXPECT_EQ(control(kActivityLower)->getValue(), 1.0f);
+            idleAfter(11);
+            EXPECT_EQ(control(kActivityLower)->getValue(), 0.0f) << "round " << round;
+            idleAfter(100);
+        }
+        close();
+    }
+}
