@@ -124,7 +124,13 @@ void OrganVoice::release(int key) {
 
 void OrganVoice::setSustainPedal(bool down) {
     if (down == sustainPedalDown) return;
-    if (!down && active == 2) envelopeState = 4;
+    if (!down && active == 2) {
+        envelopeState = 4;
+        // A key waiting here was let go under the pedal, so it must never start: kept, a
+        // note-off of the sounding key would turn this release back into the fade, start it,
+        // and nothing would release it again.
+        pendingKey = -1;
+    }
     sustainPedalDown = down;
 }
 

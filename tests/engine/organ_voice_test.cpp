@@ -163,6 +163,25 @@ TEST(OrganVoice, KeyLetGoBeforeItsRestartDoesNotHang) {
     }
 }
 
+TEST(OrganVoice, KeyTappedUnderThePedalDuringASteal) {
+    // Key 40 held, pedal down, 52 tapped while 40 fades for it. Pedal up before the fade ends:
+    // the voice releases, and neither the held key's later note-off nor a restrike of 52 may
+    // bring back the tapped note, which nothing would ever release again.
+    const Table table;
+    OrganVoice voice = freshVoice(44100.0f);
+    play(voice, table, {44100.0f, 40});
+    renderUntil(voice, 1000, holding);
+    voice.setSustainPedal(true);
+    play(voice, table, {44100.0f, 52});
+    voice.release(52);
+    voice.render();
+    voice.setSustainPedal(false);
+    EXPECT_EQ(voice.state(), 4);
+    EXPECT_FALSE(voice.holdsKey(52));
+    voice.release(40);
+    EXPECT_GT(renderUntil(voice, 2000, silent), 0);
+}
+
 TEST(OrganVoice, ReleaseOfTheWaitingKeyReleasesTheOldNote) {
     const Table table;
     OrganVoice voice = freshVoice(44100.0f);
