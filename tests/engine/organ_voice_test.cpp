@@ -122,6 +122,34 @@ TEST(OrganVoice, ReleaseEndsInTheSpecifiedTicksAndAtEveryRate) {
     }
 }
 
+TEST(OrganVoice, ReleaseClicksOnlyWithoutSustain) {
+    // The same note with and without a click level, both let go at the same sample of their
+    // hold: the releases differ only where the release click sounds.
+    const Table table;
+    for (float sustain : {0.0f, 0.5f}) {
+        SCOPED_TRACE(sustain);
+        OrganVoice clicking = freshVoice(44100.0f);
+        OrganVoice plain = freshVoice(44100.0f);
+        play(clicking, table, {44100.0f, 57, sustain, 0.8f});
+        play(plain, table, {44100.0f, 57, sustain, 0.0f});
+        for (int n = 0; n < 2000; ++n) {
+            clicking.render();
+            plain.render();
+        }
+        ASSERT_EQ(clicking.state(), 3);
+        ASSERT_EQ(plain.state(), 3);
+        clicking.release(57);
+        plain.release(57);
+        int differing = 0;
+        for (int n = 0; n < 600; ++n)
+            if (clicking.render() != plain.render()) ++differing;
+        if (sustain > 0.0f)
+            EXPECT_EQ(differing, 0);
+        else
+            EXPECT_GT(differing, 0);
+    }
+}
+
 TEST(OrganVoice, NewKeyOnASoundingVoiceFadesThenStartsFresh) {
     const Table table;
     OrganVoice voice = freshVoice(44100.0f);
