@@ -98,6 +98,12 @@ TEST_F(MidiIntake, TheSplitpointParameterSetsOrRemovesTheSplit) {
     plugin.setParameter(kSplitLearn, 0.0f);
     EXPECT_EQ(plugin.getSplitKey(), 0);
     EXPECT_EQ(single(0x90, 20, 1).manual, 0.0f);
+    // Any value but exactly 1.0 removes the split, and disarms learning too.
+    plugin.setParameter(58, 0.375f);
+    plugin.setParameter(kSplitLearn, 1.0f);
+    plugin.setParameter(kSplitLearn, 0.5f);
+    EXPECT_EQ(plugin.getSplitKey(), 0);
+    EXPECT_FALSE(plugin.isSplitLearning());
 }
 
 TEST_F(MidiIntake, ALearnedSplitQueuesNoNote) {
