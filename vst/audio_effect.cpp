@@ -22,9 +22,28 @@ intptr_t VST_CALL dispatchEntry(AEffect* effect, int32_t opcode, int32_t index, 
 }
 
 void VST_CALL processEntry(AEffect* effect, float** inputs, float** outputs, int32_t frames) {
-    // The accumulating call of old hosts: this instrument only overwrites, which those hosts
-    // accept from a synth that sets the replacing flag.
-    if (AudioEffectX* plugin = objectOf(effect)) plugin->processReplacing(inputs, outputs, frames);
+    // The accumulating call of old hosts: rendered into a scratch block on the stack, chunk by
+    // chunk, and added to what the host's buffers already hold.
+    constexpr int kMaxChannels = 8;
+    constexpr int32_t kChunk = 64;
+    AudioEffectX* plugin = objectOf(effect);
+    const int channels = effect ? effect->numOutputs : 0;
+    if (!plugin || !outputs || frames <= 0 || channels <= 0 || channels > kMaxChannels) return;
+    for (int c = 0; c < channels; ++c)
+        if (!outputs[c]) return;
+    const int inputChannels = inputs ? effect->numInputs : 0;
+    if (inputChannels > kMaxChannels) return;
+    float scratch[kMaxChannels][kChunk];
+    float* scratchOut[kMaxChannels];
+    float* chunkIn[kMaxChannels];
+    for (int c = 0; c < channels; ++c) scratchOut[c] = scratch[c];
+    for (int32_t done = 0; done < frames; done += kChunk) {
+        const int32_t count = frames - done < kChunk ? frames - done : kChunk;
+        for (int c = 0; c < inputChannels; ++c) chunkIn[c] = inputs[c] ? inputs[c] + done : nullptr;
+        plugin->processReplacing(inputs ? chunkIn : nullptr, scratchOut, count);
+        for (int c = 0; c < channels; ++c)
+            for (int32_t n = 0; n < count; ++n) outputs[c][done + n] += scratch[c][n];
+    }
 }
 
 void VST_CALL processReplacingEntry(AEffect* effect, float** inputs, float** outputs, int32_t frames) {

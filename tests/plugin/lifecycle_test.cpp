@@ -179,3 +179,31 @@ TEST(Lifecycle, NotesSentDuringTheWarmUpAreLostAndTheSameNotesSoundAfterIt) {
     EXPECT_EQ(host.sendMidi(chord), 1);
     EXPECT_GT(deviation(host.render(4410)), 1e-3f);
 }
+
+TEST(Lifecycle, TheOldAccumulatingCallAddsToWhatTheHostsBuffersHold) {
+    // Two organs playing the same note: one through the replacing call, one through the old
+    // accumulating call into buffers that already hold 0.25.
+    TestHost replacing(builtPluginPath()), accumulating(builtPluginPath());
+    ASSERT_TRUE(replacing.loaded() && accumulating.loaded());
+    for (TestHost* host : {&replacing, &accumulating}) {
+        bypassEffects(*host);
+        host->setParameter(1, 0.0f);  // the click's noise is shared by every organ in a process
+        host->endWarmUp();
+        host->noteOn(1, 60, 3);
+    }
+    constexpr int kFrames = 300;  // longer than one scratch chunk, and not a multiple of it
+    std::vector<float> in(kFrames, 0.0f), left(kFrames), right(kFrames);
+    float* inputs[2] = {in.data(), in.data()};
+    float* outputs[2] = {left.data(), right.data()};
+    AEffect* r = replacing.effect();
+    r->processReplacing(r, inputs, outputs, kFrames);
+    std::vector<float> sumLeft(kFrames, 0.25f), sumRight(kFrames, 0.25f);
+    float* sums[2] = {sumLeft.data(), sumRight.data()};
+    AEffect* a = accumulating.effect();
+    a->process(a, inputs, sums, kFrames);
+    for (int n = 0; n < kFrames; ++n) {
+        ASSERT_EQ(sumLeft[n], 0.25f + left[n]) << n;
+        ASSERT_EQ(sumRight[n], 0.25f + right[n]) << n;
+    }
+    EXPECT_NE(left[kFrames - 1], left[0]);  // the note really sounded
+}
