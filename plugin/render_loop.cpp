@@ -74,6 +74,7 @@ void OrganPlugin::processReplacing(float** inputs, float** outputs, int32_t samp
     float* outLeft = outputs[0];
     float* outRight = outputs[1];
     const int32_t warmUpFrames = truncToInt(getSampleRate() * 1.5f);
+    SignalChain::Output out{0.0f, 0.0f};
 
     for (int32_t frame = 0; frame < sampleFrames; ++frame) {
         int32_t counter = sampleCounter.load(std::memory_order_relaxed) + 1;
@@ -101,12 +102,13 @@ void OrganPlugin::processReplacing(float** inputs, float** outputs, int32_t samp
         if (!std::isfinite(right)) right = 0.0f;
         const float upper = (right + left) * 0.5f + voices.upper;
 
-        SignalChain::Output out = chain.processFrame(upper, voices.lower, voices.pedal, counter);
+        out = chain.processFrame(upper, voices.lower, voices.pedal, counter);
         if (muted) out = {0.0f, 0.0f};
-        outputLeft.store(out.left, std::memory_order_relaxed);
-        outputRight.store(out.right, std::memory_order_relaxed);
-        meterMono.store(chain.monoSignal(), std::memory_order_relaxed);
         outLeft[frame] = out.left;
         outRight[frame] = out.right;
     }
+    // The level meter reads the last frame; nothing on this thread reads these in between.
+    outputLeft.store(out.left, std::memory_order_relaxed);
+    outputRight.store(out.right, std::memory_order_relaxed);
+    meterMono.store(chain.monoSignal(), std::memory_order_relaxed);
 }
