@@ -35,7 +35,7 @@ void VST_CALL processEntry(AEffect* effect, float** inputs, float** outputs, int
     if (inputChannels > kMaxChannels) return;
     float scratch[kMaxChannels][kChunk];
     float* scratchOut[kMaxChannels];
-    float* chunkIn[kMaxChannels];
+    float* chunkIn[kMaxChannels] = {};
     for (int c = 0; c < channels; ++c) scratchOut[c] = scratch[c];
     for (int32_t done = 0; done < frames; done += kChunk) {
         const int32_t count = frames - done < kChunk ? frames - done : kChunk;
