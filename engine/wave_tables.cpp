@@ -12,10 +12,10 @@ constexpr int kLength = WaveTables::kTableLength;
 // How an upper drawbar reaches a key zone. High footages would alias or leave the tonewheel
 // range on the top keys, so they fall back by octaves (a fold of n sounds the harmonic 2^n
 // lower at 2^-n of its level) and the 1 3/5' drops out entirely from key 101 up.
-constexpr int kFull = 0;
 constexpr int kAbsent = -1;
 
-// folds[zone][slot - 3] for the upper slots 3..8 (footage tables of harmonics 4, 6, 8, 10, 12, 16).
+// folds[zone][slot - 3] for the upper slots 3..8 (footage tables of harmonics 4, 6, 8, 10, 12, 16):
+// the number of octaves folded, 0 for the component at full pitch, or kAbsent.
 using FoldTable = int[WaveTables::kZones][6];
 
 constexpr FoldTable kManualFolds = {

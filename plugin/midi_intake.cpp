@@ -34,8 +34,10 @@ float OrganPlugin::pitchFactor(int data1, int data2, float benderValue) {
 int32_t OrganPlugin::processEvents(VstEvents* list) {
     if (muted) return 0;
     if (!list) return 1;
+    // The host's array of event pointers runs past the two slots the record declares.
+    VstEvent* const* slots = list->events;
     for (int32_t i = 0; i < list->numEvents; ++i) {
-        const VstEvent* event = list->events[i];
+        const VstEvent* event = slots[i];
         if (!event || event->type != kVstMidiType) continue;
         queueMidi(*reinterpret_cast<const VstMidiEvent*>(event));
     }

@@ -141,7 +141,8 @@ int32_t TestHost::sendMidi(const std::vector<Midi>& messages) {
         event.midiData[0] = static_cast<char>(messages[i].status);
         event.midiData[1] = static_cast<char>(messages[i].data1);
         event.midiData[2] = static_cast<char>(messages[i].data2);
-        list->events[i] = reinterpret_cast<VstEvent*>(&event);
+        VstEvent** slots = list->events;  // the array runs past the two slots declared
+        slots[i] = reinterpret_cast<VstEvent*>(&event);
     }
     return sendEvents(list);
 }

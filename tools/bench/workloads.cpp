@@ -85,7 +85,8 @@ WorkloadPlayer::WorkloadPlayer(const Workload& workload)
         midi[i].midiData[0] = static_cast<char>(0x90 | (workload.notes[i].first - 1));
         midi[i].midiData[1] = static_cast<char>(workload.notes[i].second);
         midi[i].midiData[2] = 100;
-        list->events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+        VstEvent** slots = list->events;  // the array runs past the two slots declared
+        slots[i] = reinterpret_cast<VstEvent*>(&midi[i]);
     }
     plugin->processEvents(list);
     // Past the attacks, clicks and effect ramps, into the steady sound.

@@ -117,7 +117,8 @@ void PluginHost::processBlock(const SongEvent* events, int32_t eventCount, int64
             m.midiData[0] = static_cast<char>(events[i].status);
             m.midiData[1] = static_cast<char>(events[i].data1);
             m.midiData[2] = static_cast<char>(events[i].data2);
-            list->events[i] = reinterpret_cast<VstEvent*>(&m);
+            VstEvent** slots = list->events;  // the array runs past the two slots declared
+            slots[i] = reinterpret_cast<VstEvent*>(&m);
         }
         dispatch(effProcessEvents, 0, 0, list);
     }
