@@ -2,7 +2,7 @@
 # The editor in a real Win32 window, under Wine on an X display (run it inside xvfb-run):
 # opens it through the test host, compares a screenshot of the client area with the headless
 # snapshot of the panel, drags the master volume knob with a synthetic mouse and checks that
-# the edit reached the host as automation.
+# the edit reached the host as automation; then two instances' editors side by side.
 #   editor_under_wine.sh EDITOR_HOST_EXE SNAPSHOT_COMMAND WORK_DIR
 # SNAPSHOT_COMMAND is run with the PNG file to write appended (it may hold options).
 # WINEPREFIX and friends come from the caller. Exits non-zero on the first failed check; the
@@ -100,4 +100,13 @@ wait "$host_pid" || fail "the test host failed at closing the editor"
 grep -q '^closed, editor window destroyed' "$log" || fail "effEditClose left the editor window behind"
 grep -q '^reopened 1 child yes, closed, editor window destroyed' "$log" ||
   fail "the second opening of the editor went wrong"
+
+# Two instances with an editor each: one closed while the other draws and takes a drag, then
+# reopened; the window class they share lives until the last window goes.
+if ! wine "$host_exe" --two-editors >"$work/two-editors.log" 2>"$work/two-editors.err"; then
+  cat "$work/two-editors.log" >&2
+  fail "two editors side by side went wrong"
+fi
+grep -q '^two editors passed' "$work/two-editors.log" || fail "the two-editor check did not finish"
+echo "two editors side by side: both drew, one closed, the other drew and took a drag, reopened"
 echo "editor check passed"
