@@ -212,20 +212,8 @@ int main(int argc, char** argv) {
     }
     const int width = rect->right - rect->left, height = rect->bottom - rect->top;
 
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass;
-    std::memset(&windowClass, 0, sizeof(windowClass));
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = hostProcedure;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = kHostClass;
-    RegisterClassExW(&windowClass);
     // The client area is the editor's rectangle, as a host sizes it.
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-    RECT outer = {0, 0, width, height};
-    AdjustWindowRect(&outer, style, FALSE);
-    HWND window = CreateWindowExW(0, kHostClass, L"TWX9 test host", style, 0, 0, outer.right - outer.left,
-                                  outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
+    HWND window = makeHostWindow(0, 0, width, height);
     if (!window) {
         std::printf("error: no host window\n");
         return 1;
