@@ -161,6 +161,10 @@ bool OrganEditor::openPanel(void* parentWindow) {
         }
     }
 
+    // From here on the audio thread's notifications are recorded, so a change it makes while the
+    // values below are read is not lost; the first idle reads every value once more, which also
+    // covers a change whose notification came just before this.
+    accepting.store(true, std::memory_order_release);
     frame->draw();
     for (int32_t i = 0; i < kNumParameters; ++i)
         if (controls[i]) controls[i]->setValue(effect->getParameter(i));
@@ -169,7 +173,7 @@ bool OrganEditor::openPanel(void* parentWindow) {
     ready = true;
     applyNotification(kPanelEffects, 1.0f);
     frame->setDirty(true);
-    accepting.store(true, std::memory_order_release);
+    for (int32_t i = 0; i < kNumParameters; ++i) mailbox.recordParameter(i);
     return true;
 }
 
