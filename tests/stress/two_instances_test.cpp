@@ -54,6 +54,11 @@ struct Player {
     void play(int blocks) {
         for (int b = 0; b < blocks; ++b) playBlock();
     }
+    // Plays `blocks` blocks, and on until the interface thread has made `wanted` edits, so that
+    // rendering and editing really overlap however a loaded machine schedules the threads.
+    void playWhileEdited(int blocks, const std::atomic<long>& edits, long wanted) {
+        for (int b = 0; b < blocks || edits.load() < wanted; ++b) playBlock();
+    }
 
     long notFinite() const {
         long bad = 0;
@@ -103,10 +108,11 @@ TEST(TwoInstances, BothPlayOnTheirOwnThreadsWhileTheInterfaceThreadEditsBoth) {
     ASSERT_NE(a->effect(), b->effect());
     Player upper{*a, 0, Dice{11}, {}, {}}, lower{*b, 1, Dice{23}, {}, {}};
     std::atomic<int> playing{2};
-    std::thread audioA([&] { upper.play(kBlocks); playing.fetch_sub(1); });
-    std::thread audioB([&] { lower.play(kBlocks); playing.fetch_sub(1); });
+    constexpr long kEdits = 50;
+    std::atomic<long> edits{0};
+    std::thread audioA([&] { upper.playWhileEdited(kBlocks, edits, kEdits); playing.fetch_sub(1); });
+    std::thread audioB([&] { lower.playWhileEdited(kBlocks, edits, kEdits); playing.fetch_sub(1); });
     Dice dice{5};
-    long edits = 0;
     while (playing.load() > 0) {
         edit(*a, dice);
         edit(*b, dice);
@@ -116,7 +122,7 @@ TEST(TwoInstances, BothPlayOnTheirOwnThreadsWhileTheInterfaceThreadEditsBoth) {
     audioA.join();
     audioB.join();
 
-    EXPECT_GT(edits, 10);
+    EXPECT_GE(edits.load(), kEdits);
     for (const Player* p : {&upper, &lower}) {
         EXPECT_EQ(p->notFinite(), 0);
         EXPECT_GT(p->peak(), 0.02f) << "an instance fell silent";
