@@ -107,3 +107,17 @@ SignalChain::Output SignalChain::processFrame(float upper, float lower, float pe
     const float out = mono * params[10];
     return {out, out};
 }
+
+void SignalChain::processBlock(const float* upper, const float* lower, const float* pedal,
+                               const int32_t* counters, int32_t frames, float* left, float* right) {
+    for (int32_t i = 0; i < frames; ++i) {
+        const Output out = processFrame(upper[i], lower[i], pedal[i], counters[i]);
+        left[i] = out.left;
+        right[i] = out.right;
+    }
+}
+
+void SignalChain::clearSignalState() {
+    suspend();
+    mono = 0.0f;
+}

@@ -32,6 +32,13 @@ public:
     // One frame after the voices: ramps on every 10th frame, vibratos, the mono sum with its
     // anti-denormal offset, valve, and the rotary speaker or its bypass with the master volume.
     Output processFrame(float upperSignal, float lowerSignal, float pedalSignal, int sampleCounter);
+    // The same for a run of frames in which no event falls due: frame i takes its sample
+    // counter from counters[i]. The result equals processFrame called frame by frame.
+    void processBlock(const float* upper, const float* lower, const float* pedal,
+                      const int32_t* counters, int32_t frames, float* left, float* right);
+    // Empties every recursive signal state (filters, allpass stages, delay lines, oscillators),
+    // the way out after a value that is not finite has got into one of them.
+    void clearSignalState();
 
     // The mono chain sample of the last frame, after the valve.
     float monoSignal() const { return mono; }

@@ -185,3 +185,16 @@ void VoiceManager::silenceAll() {
     silenceSerial.fetch_add(1, std::memory_order_release);
     requestSerial.fetch_add(1, std::memory_order_release);
 }
+
+void VoiceManager::renderBlock(int32_t frames, float* upper, float* lower, float* pedal) {
+    for (int32_t i = 0; i < frames; ++i) {
+        const Frame frame = render();
+        upper[i] = frame.upper;
+        lower[i] = frame.lower;
+        pedal[i] = frame.pedal;
+    }
+}
+
+void VoiceManager::clearSignalState() {
+    for (int slot = 0; slot <= numVoices; ++slot) voices[slot].silence();
+}

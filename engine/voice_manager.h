@@ -33,6 +33,11 @@ public:
     void sustainPedal(int value, int manual);
     void pitchBend(float factor, int manual);
     Frame render();
+    // The same for a run of frames in which no event falls due; equals render() frame by frame.
+    void renderBlock(int32_t frames, float* upper, float* lower, float* pedal);
+    // Silences every voice and empties its click filter and oscillators, after a value that
+    // is not finite has got into the signal.
+    void clearSignalState();
 
     // Any thread.
     void setPercussion(float volume, float registerHarmonic, float fade);
