@@ -14,7 +14,8 @@ const std::vector<std::pair<int, float>> kVoicesOnly = {
     {14, 0.5f}, {17, 0.5f}, {20, 0.3f}, {21, 0.0f}, {24, 0.0f}, {25, 1.0f}, {27, 0.7f},
     {34, 0.0f}, {37, 0.0f}, {38, 1.0f}, {39, 0.5f}, {43, 0.0f}, {48, 0.0f}, {58, 0.0f}};
 
-// Eleven shared voices on the two manuals and the pedal's own voice.
+// Eleven shared voices on the two manuals and the pedal's own voice. The first n of them are
+// the n voices of the growth series, so its last step adds the pedal.
 const std::vector<std::pair<int, int>> kTwelveNotes = {
     {1, 60}, {1, 64}, {1, 67}, {1, 72}, {1, 76}, {1, 79},
     {2, 48}, {2, 52}, {2, 55}, {2, 59}, {2, 62}, {3, 36}};
@@ -37,66 +38,153 @@ std::vector<std::pair<int, float>> withStages(const std::pair<int, float> (&... 
     return values;
 }
 
+std::vector<std::pair<int, int>> firstNotes(int count) {
+    return {kTwelveNotes.begin(), kTwelveNotes.begin() + count};
+}
+
+// A scenario before it is given a rate.
+struct Scenario {
+    std::string name;
+    WorkloadKind kind;
+    int program;
+    std::vector<std::pair<int, float>> parameters;
+    std::vector<std::pair<int, int>> notes;
+};
+
+std::vector<Scenario> scenarios() {
+    const auto fullChain = withStages(kVibratos, kDrivenValve, kComplexSpeaker);
+    std::vector<Scenario> list;
+    // The whole chain running with nothing to play: the floor under every other figure.
+    list.push_back({"idle", WorkloadKind::Render, 31, fullChain, {}});
+    // The growth from no voice to twelve with the effects off; voices_6 and voices_12 are also
+    // the plain six- and twelve-voice workloads.
+    for (int n = 0; n <= 12; ++n)
+        list.push_back({"voices_" + std::to_string(n), WorkloadKind::Render, 31, kVoicesOnly, firstNotes(n)});
+    // Each effect stage over the twelve voices, then the whole chain; a stage's own cost is its
+    // figure less that of voices_12.
+    list.push_back({"vibratos_12", WorkloadKind::Render, 31, withStages(kVibratos), kTwelveNotes});
+    list.push_back({"valve_driven_12", WorkloadKind::Render, 31, withStages(kDrivenValve), kTwelveNotes});
+    list.push_back({"speaker_complex_12", WorkloadKind::Render, 31, withStages(kComplexSpeaker), kTwelveNotes});
+    list.push_back({"full_chain_12", WorkloadKind::Render, 31, fullChain, kTwelveNotes});
+    list.push_back({"drawbar_sweep_12", WorkloadKind::DrawbarSweep, 31, fullChain, kTwelveNotes});
+    // Programs 0 and 1 differ in every drawbar and most effect settings and share Mono off, so
+    // the notes go on sounding across the switch.
+    list.push_back({"program_switch", WorkloadKind::ProgramSwitch, 0, {}, kTwelveNotes});
+    list.push_back({"mono_change", WorkloadKind::MonoChange, 31, fullChain, kTwelveNotes});
+    return list;
+}
+
 }  // namespace
 
 const std::vector<Workload>& workloads() {
-    static const std::vector<Workload> table = {
-        {"silent", 31, kVoicesOnly, {}},
-        {"voices_1", 31, kVoicesOnly, {{1, 60}}},
-        {"voices_6", 31, kVoicesOnly, {{1, 60}, {1, 64}, {1, 67}, {2, 48}, {2, 55}, {3, 36}}},
-        {"voices_12", 31, kVoicesOnly, kTwelveNotes},
-        // Each effect stage over the twelve voices, then the whole chain; a stage's own cost is
-        // its figure less that of voices_12.
-        {"vibratos_12", 31, withStages(kVibratos), kTwelveNotes},
-        {"valve_driven_12", 31, withStages(kDrivenValve), kTwelveNotes},
-        {"speaker_complex_12", 31, withStages(kComplexSpeaker), kTwelveNotes},
-        {"full_chain_12", 31, withStages(kVibratos, kDrivenValve, kComplexSpeaker), kTwelveNotes},
-    };
+    static const std::vector<Workload> table = [] {
+        std::vector<Workload> all;
+        for (float rate : kBenchRates)
+            for (Scenario& s : scenarios())
+                all.push_back({s.name + "/" + std::to_string(static_cast<int>(rate)), rate, s.kind,
+                               s.program, std::move(s.parameters), std::move(s.notes)});
+        return all;
+    }();
     return table;
 }
 
 const Workload* findWorkload(const char* name) {
+    const std::string wanted = std::strchr(name, '/') ? std::string(name) : std::string(name) + "/44100";
     for (const Workload& w : workloads())
-        if (std::strcmp(w.name, name) == 0) return &w;
+        if (w.name == wanted) return &w;
     return nullptr;
 }
 
-WorkloadPlayer::WorkloadPlayer(const Workload& workload)
-    : plugin(new OrganPlugin(nullptr)),
+WorkloadPlayer::WorkloadPlayer(const Workload& w)
+    : workload(w),
+      plugin(new OrganPlugin(nullptr)),
       inLeft(kBlockFrames, 0.0f),
       inRight(kBlockFrames, 0.0f),
       outLeft(kBlockFrames, 0.0f),
-      outRight(kBlockFrames, 0.0f) {
-    plugin->setSampleRate(kBenchRate);
+      outRight(kBlockFrames, 0.0f),
+      noteEvents(w.notes.size()),
+      noteList(sizeof(VstEvents) + w.notes.size() * sizeof(VstEvent*)) {
+    plugin->setSampleRate(w.sampleRate);
     plugin->resume();
     plugin->setParameter(kMute, 0.0f);  // the end of the start-up warm-up, as the editor signals it
-    plugin->setProgram(workload.program);
-    for (const auto& p : workload.parameters) plugin->setParameter(p.first, p.second);
+    plugin->setProgram(w.program);
+    for (const auto& p : w.parameters) plugin->setParameter(p.first, p.second);
 
-    std::vector<VstMidiEvent> midi(workload.notes.size());
-    std::vector<unsigned char> memory(sizeof(VstEvents) + midi.size() * sizeof(VstEvent*));
-    VstEvents* list = reinterpret_cast<VstEvents*>(memory.data());
-    list->numEvents = static_cast<int32_t>(midi.size());
+    VstEvents* list = reinterpret_cast<VstEvents*>(noteList.data());
+    list->numEvents = static_cast<int32_t>(noteEvents.size());
     list->reserved = 0;
-    for (std::size_t i = 0; i < midi.size(); ++i) {
-        std::memset(&midi[i], 0, sizeof(VstMidiEvent));
-        midi[i].type = kVstMidiType;
-        midi[i].byteSize = sizeof(VstMidiEvent);
-        midi[i].midiData[0] = static_cast<char>(0x90 | (workload.notes[i].first - 1));
-        midi[i].midiData[1] = static_cast<char>(workload.notes[i].second);
-        midi[i].midiData[2] = 100;
-        VstEvent** slots = list->events;  // the array runs past the two slots declared
-        slots[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+    VstEvent** slots = list->events;  // the array runs past the two slots declared
+    for (std::size_t i = 0; i < noteEvents.size(); ++i) {
+        VstMidiEvent& midi = noteEvents[i];
+        std::memset(&midi, 0, sizeof(VstMidiEvent));
+        midi.type = kVstMidiType;
+        midi.byteSize = sizeof(VstMidiEvent);
+        midi.midiData[0] = static_cast<char>(0x90 | (w.notes[i].first - 1));
+        midi.midiData[1] = static_cast<char>(w.notes[i].second);
+        midi.midiData[2] = 100;
+        slots[i] = reinterpret_cast<VstEvent*>(&midi);
     }
-    plugin->processEvents(list);
+
+    VstEvents* sweep = reinterpret_cast<VstEvents*>(sweepList);
+    sweep->numEvents = 2;
+    sweep->reserved = 0;
+    for (int i = 0; i < 2; ++i) {
+        std::memset(&sweepEvents[i], 0, sizeof(VstMidiEvent));
+        sweepEvents[i].type = kVstMidiType;
+        sweepEvents[i].byteSize = sizeof(VstMidiEvent);
+        sweepEvents[i].deltaFrames = i * (kBlockFrames / 2);
+        sweep->events[i] = reinterpret_cast<VstEvent*>(&sweepEvents[i]);
+    }
+
+    sendNotes();
     // Past the attacks, clicks and effect ramps, into the steady sound.
-    render(static_cast<int64_t>(kBenchRate / 2));
+    render(static_cast<int64_t>(w.sampleRate / 2));
 }
 
 WorkloadPlayer::~WorkloadPlayer() { delete plugin; }
 
+void WorkloadPlayer::sendNotes() {
+    if (!noteEvents.empty()) plugin->processEvents(reinterpret_cast<VstEvents*>(noteList.data()));
+}
+
 void WorkloadPlayer::render(int64_t frames) {
     float* inputs[2] = {inLeft.data(), inRight.data()};
     float* outputs[2] = {outLeft.data(), outRight.data()};
-    for (int64_t done = 0; done < frames; done += kBlockFrames) plugin->processReplacing(inputs, outputs, kBlockFrames);
+    const bool sweeping = workload.kind == WorkloadKind::DrawbarSweep;
+    for (int64_t done = 0; done < frames; done += kBlockFrames) {
+        if (sweeping) {
+            // Drawbar controllers 75..83 in turn, upper and lower manual alternately, each value
+            // moving up and down the controller's range as a hand on the drawbars would.
+            for (VstMidiEvent& midi : sweepEvents) {
+                const int step = sweepStep++;
+                const int value = (step * 5) % 254;
+                midi.midiData[0] = static_cast<char>(0xB0 | (step % 2));
+                midi.midiData[1] = static_cast<char>(75 + (step / 2) % 9);
+                midi.midiData[2] = static_cast<char>(value < 127 ? value : 253 - value);
+            }
+            plugin->processEvents(reinterpret_cast<VstEvents*>(sweepList));
+        }
+        plugin->processReplacing(inputs, outputs, kBlockFrames);
+    }
+}
+
+void WorkloadPlayer::prepareChange() {
+    if (workload.kind != WorkloadKind::MonoChange) return;
+    // The previous rebuild stopped every note: strike them again and let them start sounding.
+    sendNotes();
+    renderBlock();
+}
+
+void WorkloadPlayer::change() {
+    toggled = !toggled;
+    if (workload.kind == WorkloadKind::ProgramSwitch)
+        plugin->setProgram(toggled ? 1 : 0);
+    else if (workload.kind == WorkloadKind::MonoChange)
+        plugin->setParameter(0, toggled ? 1.0f : 0.0f);
+}
+
+void WorkloadPlayer::renderBlock() {
+    float* inputs[2] = {inLeft.data(), inRight.data()};
+    float* outputs[2] = {outLeft.data(), outRight.data()};
+    plugin->processReplacing(inputs, outputs, kBlockFrames);
 }
