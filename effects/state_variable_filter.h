@@ -38,6 +38,9 @@ public:
         return lowValue;
     }
 
+    // Empties the three states; the tuning stays.
+    void clear() { highValue = bandValue = lowValue = 0.0f; }
+
     float low() const { return lowValue; }
     float band() const { return bandValue; }
     float high() const { return highValue; }
