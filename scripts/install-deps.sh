@@ -14,6 +14,8 @@ packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine)
 # GoogleTest as sources, built with the cross compiler for the Windows test programs.
 packages+=(googletest)
 packages+=(valgrind)
+# The libFuzzer targets: clang with its fuzzer and sanitizer runtimes.
+packages+=(clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
