@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
     --wall) mode=wall ;;
     --summary) mode=summary ;;
     --jobs) jobs="$2"; shift ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) positional+=("$1") ;;
   esac
   shift
