@@ -58,7 +58,8 @@ void changeWorkload(benchmark::State& state, const Workload* workload) {
 }
 
 bool isChange(const Workload& w) {
-    return w.kind == WorkloadKind::ProgramSwitch || w.kind == WorkloadKind::MonoChange;
+    return w.kind == WorkloadKind::ProgramSwitch || w.kind == WorkloadKind::MidiProgramChange ||
+           w.kind == WorkloadKind::MonoChange;
 }
 
 }  // namespace

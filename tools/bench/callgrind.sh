@@ -4,7 +4,8 @@
 #
 #   tools/bench/callgrind.sh [options] [build dir] [frames]
 #     (no mode)   instructions per frame of every render workload at 44100 and 96000 Hz, and the
-#                 instructions of one program switch and one Mono change and of the block after each
+#                 instructions of one program switch (host call or MIDI) and one Mono change and of
+#                 the block after each
 #     --wall      wall time per workload: ns per frame and real-time factor, µs per change
 #     --summary   only the target rows: full chain with 12 voices at 44100 Hz in instructions per
 #                 frame and as real-time factor, and the program switch in µs
@@ -23,7 +24,7 @@ while [ $# -gt 0 ]; do
     --wall) mode=wall ;;
     --summary) mode=summary ;;
     --jobs) jobs="$2"; shift ;;
-    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) positional+=("$1") ;;
   esac
   shift
@@ -38,7 +39,7 @@ command -v valgrind >/dev/null || [ "$mode" = wall ] || { echo "callgrind.sh: va
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
-change_pattern='^(program_switch|mono_change)/'
+change_pattern='^(program_switch|midi_program_change|mono_change)/'
 all=$("$bench" --benchmark_list_tests=true)
 # The scenario names in the benchmarks' order, each once (the rates follow from kBenchRates).
 scenarios=$(printf '%s\n' $all | sed 's|/.*||' | awk '!seen[$0]++')

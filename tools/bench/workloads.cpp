@@ -70,6 +70,7 @@ std::vector<Scenario> scenarios() {
     // Programs 0 and 1 differ in every drawbar and most effect settings and share Mono off, so
     // the notes go on sounding across the switch.
     list.push_back({"program_switch", WorkloadKind::ProgramSwitch, 0, {}, kTwelveNotes});
+    list.push_back({"midi_program_change", WorkloadKind::MidiProgramChange, 0, {}, kTwelveNotes});
     list.push_back({"mono_change", WorkloadKind::MonoChange, 31, fullChain, kTwelveNotes});
     return list;
 }
@@ -136,6 +137,15 @@ WorkloadPlayer::WorkloadPlayer(const Workload& w)
         sweep->events[i] = reinterpret_cast<VstEvent*>(&sweepEvents[i]);
     }
 
+    VstEvents* program = reinterpret_cast<VstEvents*>(programList);
+    program->numEvents = 1;
+    program->reserved = 0;
+    std::memset(&programEvent, 0, sizeof(VstMidiEvent));
+    programEvent.type = kVstMidiType;
+    programEvent.byteSize = sizeof(VstMidiEvent);
+    programEvent.midiData[0] = static_cast<char>(0xC0);
+    program->events[0] = reinterpret_cast<VstEvent*>(&programEvent);
+
     sendNotes();
     // Past the attacks, clicks and effect ramps, into the steady sound.
     render(static_cast<int64_t>(w.sampleRate / 2));
@@ -179,7 +189,10 @@ void WorkloadPlayer::change() {
     toggled = !toggled;
     if (workload.kind == WorkloadKind::ProgramSwitch)
         plugin->setProgram(toggled ? 1 : 0);
-    else if (workload.kind == WorkloadKind::MonoChange)
+    else if (workload.kind == WorkloadKind::MidiProgramChange) {
+        programEvent.midiData[1] = static_cast<char>(toggled ? 1 : 0);
+        plugin->processEvents(reinterpret_cast<VstEvents*>(programList));
+    } else if (workload.kind == WorkloadKind::MonoChange)
         plugin->setParameter(0, toggled ? 1.0f : 0.0f);
 }
 

@@ -12,10 +12,11 @@ class OrganPlugin;
 
 // What a scenario measures.
 enum class WorkloadKind {
-    Render,         // whole blocks of steady sound
-    DrawbarSweep,   // whole blocks, a drawbar controller arriving through processEvents every 256 frames
-    ProgramSwitch,  // one setProgram between two programs that differ, notes sounding; then a block
-    MonoChange,     // the Mono parameter toggled, so the pool is rebuilt under held notes; then a block
+    Render,             // whole blocks of steady sound
+    DrawbarSweep,       // whole blocks, a drawbar controller arriving through processEvents every 256 frames
+    ProgramSwitch,      // one setProgram between two programs that differ, notes sounding; then a block
+    MidiProgramChange,  // the same switch as a MIDI program change, carried out inside the block
+    MonoChange,         // the Mono parameter toggled, so the pool is rebuilt under held notes; then a block
 };
 
 struct Workload {
@@ -66,5 +67,7 @@ private:
     VstMidiEvent sweepEvents[2];
     alignas(VstEvents) unsigned char sweepList[sizeof(VstEvents) + 2 * sizeof(VstEvent*)];
     int sweepStep = 0;
+    VstMidiEvent programEvent;
+    alignas(VstEvents) unsigned char programList[sizeof(VstEvents)];
     bool toggled = false;
 };
