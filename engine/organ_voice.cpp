@@ -61,6 +61,27 @@ void OrganVoice::updateRates() {
     }
 }
 
+void OrganVoice::percussionEnvelopeTick(int& state, float& level) const {
+    switch (state) {
+    case 1:
+        level += attackRate;
+        if (level >= 1.0f) state = 2;  // no clamp: the decay starts from where the attack ended
+        break;
+    case 2:
+        level -= percussionDecay;
+        break;
+    case 3:
+        level -= fadeRate;
+        break;
+    default:
+        break;
+    }
+    if ((state == 2 || state == 3) && level <= 0.0f) {
+        level = 0.0f;
+        state = 0;
+    }
+}
+
 void OrganVoice::startPercussionIfEnabled() {
     if (percussionEnabled && percussionVolume > 0.0f && percussionRegister > 0.0f) {
         percussionState = 1;
@@ -277,27 +298,133 @@ float OrganVoice::render() {
         output += percussionCos * percussionVolume * (percussionEnvelope * percussionEnvelope);
         if (++percussionTick > 5) {
             percussionTick = 0;
-            switch (percussionState) {
-            case 1:
-                percussionEnvelope += attackRate;
-                if (percussionEnvelope >= 1.0f) percussionState = 2;
-                break;
-            case 2:
-                percussionEnvelope -= percussionDecay;
-                break;
-            case 3:
-                percussionEnvelope -= fadeRate;
-                break;
-            default:
-                break;
-            }
-            if ((percussionState == 2 || percussionState == 3) && percussionEnvelope <= 0.0f) {
-                percussionEnvelope = 0.0f;
-                percussionState = 0;
-            }
+            percussionEnvelopeTick(percussionState, percussionEnvelope);
         }
     }
 
     if (output > -1e-8f && output < 1e-8f) output = 0.0f;
     return output;
+}
+
+template <bool kPercussion>
+int32_t OrganVoice::renderSteady(int32_t frames, float gain, float* mix) {
+    // No envelope tick that changes anything and no click falls inside these samples, so the
+    // envelope is a constant; the voice's state lives in locals and is written back at the end.
+    const float* const table = waveTable;
+    const float length = static_cast<float>(tableLength);
+    const float increment = phaseIncrement;
+    const float level = envelope;
+    float position = phase;
+    float out = output;
+    float cosine = percussionCos, sine = percussionSin;
+    const float coefficient = percussionCoefficient, volume = percussionVolume;
+    float percussionLevel = percussionEnvelope;
+    float percussionSquare = percussionLevel * percussionLevel;
+    uint8_t tick = percussionTick;
+    int percussionNow = percussionState;
+
+    int32_t n = 0;
+    while (n < frames) {
+        const int i = static_cast<int>(position);
+        const float f = position - static_cast<float>(i);
+        out = ((table[i + 1] - table[i]) * f + table[i]) * level;
+        position += increment;
+        if (position >= length) {
+            position -= length;
+            if (position >= length) position = std::fmod(position, length);
+        }
+        if constexpr (kPercussion) {
+            cosine -= coefficient * sine;
+            sine += coefficient * cosine;
+            out += cosine * volume * percussionSquare;
+            if (++tick > 5) {
+                tick = 0;
+                percussionEnvelopeTick(percussionNow, percussionLevel);
+                percussionSquare = percussionLevel * percussionLevel;
+            }
+        }
+        // The same test as -1e-8 < out < 1e-8, NaN included, without a branch.
+        if (std::fabs(out) < 1e-8f) out = 0.0f;
+        mix[n] += out * gain;
+        ++n;
+        if constexpr (kPercussion) {
+            if (percussionNow == 0) break;
+        }
+    }
+
+    phase = position;
+    output = out;
+    if constexpr (kPercussion) {
+        percussionCos = cosine;
+        percussionSin = sine;
+        percussionEnvelope = percussionLevel;
+        percussionTick = tick;
+        percussionState = percussionNow;
+    }
+    envelopeTick = static_cast<uint8_t>((envelopeTick + n) % 6);
+    return n;
+}
+
+void OrganVoice::renderAdd(int32_t frames, float gain, float* mix) {
+    int32_t n = 0;
+    while (n < frames) {
+        if (active == 0 || currentKey < 0) {
+            // render() gives exactly 0 from here on. 0 times a finite gain is a signed zero, and
+            // adding a zero leaves a sum that starts at +0 as it is; a wild gain makes it NaN.
+            const float silent = 0.0f * gain;
+            if (!(silent == 0.0f))
+                for (; n < frames; ++n) mix[n] += silent;
+            return;
+        }
+        const int state = envelopeState;
+        if ((state == 1 && clickLevel > 0.0f) || envelopeTick > 5) {
+            // The click changes the envelope and the noise every sample: one at a time.
+            mix[n] += render() * gain;
+            ++n;
+            continue;
+        }
+        // Ticks in hold (and in the idle state 0) change nothing, so those runs go to the end;
+        // otherwise up to the sample before the next tick, which render() then takes.
+        int32_t steady = frames - n;
+        if (state == 1 || state == 2 || state == 4 || state == 5) {
+            const int32_t untilTick = 5 - envelopeTick;
+            if (steady > untilTick) steady = untilTick;
+            if (steady == 0) {
+                mix[n] += render() * gain;
+                ++n;
+                continue;
+            }
+        }
+        if (percussionEnabled && percussionState > 0)
+            n += renderSteady<true>(steady, gain, mix + n);
+        else
+            n += renderSteady<false>(steady, gain, mix + n);
+    }
+}
+
+void OrganVoice::clearSignalState() {
+    // Retuning to the same rate empties the filter and recomputes the very same coefficient.
+    clickFilter.setSampleRate(sampleRate);
+    phase = 0.0f;
+    output = 0.0f;
+    percussionCos = 0.5f;
+    percussionSin = 0.0f;
+    // A note keeps the click level it started with; a wild Click or drawbar value can have made
+    // it infinite or NaN (NaN would hold the attack at 0 for good). Such a note loses its click.
+    if (!std::isfinite(clickLevel)) clickLevel = 0.0f;
+    // A huge fade time makes the percussion decay step negative, so its envelope grows without
+    // end and the percussion would never stop by itself.
+    if (!std::isfinite(percussionEnvelope)) {
+        percussionEnvelope = 0.0f;
+        percussionState = 0;
+    }
+    // Likewise a huge sustain time turns the release step negative: the envelope of a released
+    // note then grows until it is infinite. That note was let go; it ends as a release ends.
+    if (!std::isfinite(envelope)) {
+        envelope = 0.0f;
+        envelopeState = 0;
+        currentKey = -1;
+        pendingKey = -1;
+        active = 0;
+    }
 }

@@ -20,6 +20,21 @@ public:
     // All notes off: drops the waiting key and fades to silence.
     void fadeOut();
     float render();
+    // Renders `frames` samples exactly as that many render() calls would, adding each one times
+    // `gain` to mix[0..frames). The caller must not let two voices that mayUseNoise() render
+    // their runs one after the other: the click noise is shared, and stepping it voice by voice
+    // instead of frame by frame would hand it out in another order.
+    void renderAdd(int32_t frames, float gain, float* mix);
+    // True while the voice may step a shared click-noise generator in the next samples: an
+    // attack or release with a click, or a fade that may go on into such an attack.
+    bool mayUseNoise() const {
+        return active != 0 && currentKey >= 0 && clickLevel > 0.0f &&
+               (envelopeState == 1 || envelopeState == 4 || envelopeState == 5);
+    }
+    // After a value that is not finite got into the signal: empties the click filter, puts the
+    // table read and the percussion oscillator back to their start and repairs what a wild
+    // value left behind, while a held note goes on sounding.
+    void clearSignalState();
     void setSustainPedal(bool down);
     void setBend(float factor);
     // The rates follow at the next updateRates (a note starting, or a bend).
@@ -46,8 +61,12 @@ public:
     float frequencyOf(int key) const { return noteFrequency[key]; }
 
 private:
+    template <bool kPercussion>
+    int32_t renderSteady(int32_t frames, float gain, float* mix);
     void updateRates();
     void startPercussionIfEnabled();
+    // One tick of the percussion envelope, on the state and level given (members or locals).
+    void percussionEnvelopeTick(int& state, float& level) const;
 
     int active = 0;  // 0 free, 1 sounding, 2 sounding with the key released under the pedal
     int currentKey = -1;

@@ -187,14 +187,50 @@ void VoiceManager::silenceAll() {
 }
 
 void VoiceManager::renderBlock(int32_t frames, float* upper, float* lower, float* pedal) {
-    for (int32_t i = 0; i < frames; ++i) {
-        const Frame frame = render();
-        upper[i] = frame.upper;
-        lower[i] = frame.lower;
-        pedal[i] = frame.pedal;
+    takeRequests();
+    const float gain[3] = {manualGain[0].load(std::memory_order_relaxed),
+                           manualGain[1].load(std::memory_order_relaxed),
+                           manualGain[2].load(std::memory_order_relaxed)};
+    float* const mix[3] = {upper, lower, pedal};
+    for (int32_t done = 0; done < frames; done += kMaxRun) {
+        const int32_t run = frames - done < kMaxRun ? frames - done : kMaxRun;
+        for (int m = 0; m < 3; ++m)
+            for (int32_t i = 0; i < run; ++i) mix[m][done + i] = 0.0f;
+
+        // Voices that may click share the two noise generators, which must go on handing out
+        // their values frame by frame in slot order: two or more such voices render together,
+        // sample by sample, before the mix.
+        int noisy = 0;
+        for (int slot = 0; slot <= numVoices; ++slot) {
+            if (slotManual[slot] < 3 && voices[slot].mayUseNoise()) noisySlot[noisy++] = slot;
+        }
+        if (noisy < 2) noisy = 0;
+        for (int32_t i = 0; i < run; ++i)
+            for (int k = 0; k < noisy; ++k) noisyOut[k][i] = voices[noisySlot[k]].render();
+
+        // Into the mix in slot order, so each frame's sum is formed as render() forms it.
+        int next = 0;
+        for (int slot = 0; slot <= numVoices; ++slot) {
+            const uint8_t manual = slotManual[slot];
+            if (manual >= 3) continue;
+            float* const out = mix[manual] + done;
+            if (next < noisy && noisySlot[next] == slot) {
+                const float* const rendered = noisyOut[next++];
+                for (int32_t i = 0; i < run; ++i) out[i] += rendered[i] * gain[manual];
+            } else {
+                voices[slot].renderAdd(run, gain[manual], out);
+            }
+        }
+    }
+    if (frames > 0) {
+        manualOut[0] = upper[frames - 1];
+        manualOut[1] = lower[frames - 1];
+        manualOut[2] = pedal[frames - 1];
     }
 }
 
 void VoiceManager::clearSignalState() {
-    for (int slot = 0; slot <= numVoices; ++slot) voices[slot].silence();
+    takeRequests();
+    for (int slot = 0; slot <= numVoices; ++slot) voices[slot].clearSignalState();
+    manualOut[0] = manualOut[1] = manualOut[2] = 0.0f;
 }

@@ -18,6 +18,8 @@ public:
     static constexpr int kMaxVoices = 32;
     static constexpr int kSlots = kMaxVoices + 1;
     static constexpr uint8_t kNeverPlayed = 15;
+    // renderBlock works in pieces of at most this many frames.
+    static constexpr int32_t kMaxRun = 256;
 
     explicit VoiceManager(int voiceCount);
 
@@ -35,8 +37,8 @@ public:
     Frame render();
     // The same for a run of frames in which no event falls due; equals render() frame by frame.
     void renderBlock(int32_t frames, float* upper, float* lower, float* pedal);
-    // Silences every voice and empties its click filter and oscillators, after a value that
-    // is not finite has got into the signal.
+    // After a value that is not finite got into the signal: every voice's click filter empty,
+    // its table read and percussion oscillator at their start; held notes go on sounding.
     void clearSignalState();
 
     // Any thread.
@@ -68,6 +70,9 @@ private:
     uint32_t voiceAge[kSlots];
     uint8_t slotManual[kSlots];
     float manualOut[3] = {0.0f, 0.0f, 0.0f};
+    // renderBlock's room for the voices that render sample by sample together.
+    int noisySlot[kSlots];
+    float noisyOut[kSlots][kMaxRun];
     float bendFactor = 1.0f;
 
     std::atomic<float> manualGain[3] = {{1.0f}, {1.0f}, {1.0f}};

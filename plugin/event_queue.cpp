@@ -57,3 +57,15 @@ bool EventQueue::pop(QueuedEvent& event) {
     --waitingCount;
     return true;
 }
+
+void EventQueue::skip(int32_t samples) {
+    if (!pending || samples <= 0) return;
+    int32_t& countdown = countdowns[readIndex];
+    if (countdown < 0) {
+        pending = false;
+        pendingSpan = 0;
+        return;
+    }
+    countdown -= samples;
+    pendingSpan -= samples;
+}

@@ -40,6 +40,17 @@ public:
     // each event it gives, until it gives none.
     bool pop(QueuedEvent& event);
 
+    // Samples after the current one before pop() gives the next event: that many calls of
+    // pop() in a row give nothing. kNever when nothing waits.
+    static constexpr int32_t kNever = 0x7fffffff;
+    int32_t framesUntilDue() const {
+        if (!pending) return kNever;
+        const int32_t countdown = countdowns[readIndex];
+        return countdown < 0 ? kNever : countdown;
+    }
+    // Does what `samples` calls of pop() that give nothing do; at most framesUntilDue().
+    void skip(int32_t samples);
+
     int waiting() const { return waitingCount; }
 
 private:

@@ -87,4 +87,11 @@ private:
     std::atomic<float> outputLeft{0.0f};
     std::atomic<float> outputRight{0.0f};
     std::atomic<float> meterMono{0.0f};
+
+    // The render loop's room for one run of frames in which no event falls due.
+    static constexpr int32_t kMaxRun = VoiceManager::kMaxRun;
+    float runUpper[kMaxRun];
+    float runLower[kMaxRun];
+    float runPedal[kMaxRun];
+    int32_t runCounters[kMaxRun];
 };

@@ -67,6 +67,22 @@ void OrganPlugin::dispatchEvent(const QueuedEvent& event) {
     }
 }
 
+namespace {
+
+// NaN exactly when some sample is not finite: x - x is 0 for every finite x. Four running sums
+// so that the loop can work on four samples at once.
+bool allFinite(const float* left, const float* right, int32_t frames) {
+    float sums[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t i = 0;
+    for (; i + 4 <= frames; i += 4)
+        for (int k = 0; k < 4; ++k) sums[k] += (left[i + k] - left[i + k]) + (right[i + k] - right[i + k]);
+    for (; i < frames; ++i) sums[0] += (left[i] - left[i]) + (right[i] - right[i]);
+    const float total = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    return total == total;
+}
+
+}  // namespace
+
 void OrganPlugin::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
     if (sampleFrames <= 0 || !outputs || !outputs[0] || !outputs[1]) return;
     const float* inLeft = inputs ? inputs[0] : nullptr;
@@ -74,41 +90,81 @@ void OrganPlugin::processReplacing(float** inputs, float** outputs, int32_t samp
     float* outLeft = outputs[0];
     float* outRight = outputs[1];
     const int32_t warmUpFrames = truncToInt(getSampleRate() * 1.5f);
-    SignalChain::Output out{0.0f, 0.0f};
+    int32_t counter = sampleCounter.load(std::memory_order_relaxed);
+    bool finite = true;
 
-    for (int32_t frame = 0; frame < sampleFrames; ++frame) {
-        int32_t counter = sampleCounter.load(std::memory_order_relaxed) + 1;
+    // The block goes in runs: each starts at a frame where events may fall due (or the warm-up
+    // ends) and goes on while nothing is due, so voices and chain can render it in one go.
+    for (int32_t frame = 0; frame < sampleFrames;) {
+        ++counter;
         if (warmedUp) {
             if (counter > 10000) counter = 0;
-            sampleCounter.store(counter, std::memory_order_relaxed);
         } else if (counter > warmUpFrames) {
             counter = 0;
             sampleCounter.store(counter, std::memory_order_relaxed);
             warmedUp = true;
             resume();
-        } else {
-            sampleCounter.store(counter, std::memory_order_relaxed);
         }
+        sampleCounter.store(counter, std::memory_order_relaxed);
 
         QueuedEvent event;
         while (events.pop(event)) dispatchEvent(event);
 
-        const VoiceManager::Frame voices =
-            voiceManager ? voiceManager->render() : VoiceManager::Frame{0.0f, 0.0f, 0.0f};
-        // A bad sample from the host is taken as silence so it cannot poison the filters.
-        float left = inLeft ? inLeft[frame] : 0.0f;
-        float right = inRight ? inRight[frame] : 0.0f;
-        if (!std::isfinite(left)) left = 0.0f;
-        if (!std::isfinite(right)) right = 0.0f;
-        const float upper = (right + left) * 0.5f + voices.upper;
+        // The frames after this one in which no event falls due and the warm-up goes on.
+        int32_t limit = sampleFrames - frame < kMaxRun ? sampleFrames - frame : kMaxRun;
+        const int32_t quiet = events.framesUntilDue();
+        if (quiet < limit - 1) limit = quiet + 1;
+        const bool warm = warmedUp;
+        runCounters[0] = counter;
+        int32_t run = 1;
+        for (; run < limit; ++run) {
+            int32_t next = counter + 1;
+            if (warm) {
+                if (next > 10000) next = 0;
+            } else if (next > warmUpFrames) {
+                break;
+            }
+            counter = next;
+            runCounters[run] = counter;
+        }
+        events.skip(run - 1);
+        sampleCounter.store(counter, std::memory_order_relaxed);
 
-        out = chain.processFrame(upper, voices.lower, voices.pedal, counter);
-        if (muted) out = {0.0f, 0.0f};
-        outLeft[frame] = out.left;
-        outRight[frame] = out.right;
+        if (voiceManager) {
+            voiceManager->renderBlock(run, runUpper, runLower, runPedal);
+        } else {
+            for (int32_t i = 0; i < run; ++i) runUpper[i] = runLower[i] = runPedal[i] = 0.0f;
+        }
+        for (int32_t i = 0; i < run; ++i) {
+            // A bad sample from the host is taken as silence so it cannot poison the filters.
+            float left = inLeft ? inLeft[frame + i] : 0.0f;
+            float right = inRight ? inRight[frame + i] : 0.0f;
+            if (!std::isfinite(left)) left = 0.0f;
+            if (!std::isfinite(right)) right = 0.0f;
+            runUpper[i] = (right + left) * 0.5f + runUpper[i];
+        }
+
+        float* const left = outLeft + frame;
+        float* const right = outRight + frame;
+        chain.processBlock(runUpper, runLower, runPedal, runCounters, run, left, right);
+        // Tested before the mute, so that a state poisoned while muted is caught as well.
+        finite = allFinite(left, right, run) && finite;
+        if (muted) {
+            for (int32_t i = 0; i < run; ++i) left[i] = right[i] = 0.0f;
+        }
+        frame += run;
+    }
+
+    if (!finite) {
+        // A recursive state has become infinite or NaN (a wild Volume Master, Drive or Click
+        // value): it would keep it for good. Every state is emptied, held notes sound again
+        // with the next block, and the host gets silence instead of this block.
+        chain.clearSignalState();
+        if (voiceManager) voiceManager->clearSignalState();
+        for (int32_t i = 0; i < sampleFrames; ++i) outLeft[i] = outRight[i] = 0.0f;
     }
     // The level meter reads the last frame; nothing on this thread reads these in between.
-    outputLeft.store(out.left, std::memory_order_relaxed);
-    outputRight.store(out.right, std::memory_order_relaxed);
-    meterMono.store(chain.monoSignal(), std::memory_order_relaxed);
+    outputLeft.store(outLeft[sampleFrames - 1], std::memory_order_relaxed);
+    outputRight.store(outRight[sampleFrames - 1], std::memory_order_relaxed);
+    meterMono.store(finite ? chain.monoSignal() : 0.0f, std::memory_order_relaxed);
 }
