@@ -4,6 +4,10 @@
 #include <atomic>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr float kPi = 3.1415927f;
@@ -402,9 +406,92 @@ void OrganVoice::renderAdd(int32_t frames, float gain, float* mix) {
     }
 }
 
+void OrganVoice::renderHeld(OrganVoice* const* held, int count, const float* gains,
+                            float* const* outs, int32_t frames) {
+#if defined(__SSE2__)
+    // A lane that plays nothing, for groups of fewer than four: it reads two zeros at 0.
+    static const float kSilentTable[2] = {0.0f, 0.0f};
+    float unused[kMaxHeldRun];
+    const float* tables[4];
+    float* out[4];
+    alignas(16) float start[4], step[4], level[4], length[4], gain[4];
+    for (int k = 0; k < 4; ++k) {
+        if (k < count) {
+            const OrganVoice& v = *held[k];
+            tables[k] = v.waveTable;
+            out[k] = outs[k];
+            start[k] = v.phase;
+            step[k] = v.phaseIncrement;
+            level[k] = v.envelope;
+            length[k] = static_cast<float>(v.tableLength);
+            gain[k] = gains[k];
+        } else {
+            tables[k] = kSilentTable;
+            out[k] = unused;
+            start[k] = step[k] = level[k] = gain[k] = 0.0f;
+            length[k] = 256.0f;
+        }
+    }
+    __m128 position = _mm_load_ps(start);
+    const __m128 increment = _mm_load_ps(step), envelope = _mm_load_ps(level);
+    const __m128 size = _mm_load_ps(length), gainOf = _mm_load_ps(gain);
+    const __m128 magnitudeBits = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 tiny = _mm_set1_ps(1e-8f);
+    __m128 o = _mm_setzero_ps();
+    alignas(16) int32_t index[4];
+    for (int32_t n = 0; n < frames; ++n) {
+        // Per lane: i = trunc(phase), f = phase - i, as the scalar conversions give them.
+        const __m128i i = _mm_cvttps_epi32(position);
+        const __m128 f = _mm_sub_ps(position, _mm_cvtepi32_ps(i));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
+        // Each lane's two neighbouring samples in one load, then sorted into a and b.
+        const __m128 p0 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(tables[0] + index[0])));
+        const __m128 p1 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(tables[1] + index[1])));
+        const __m128 p2 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(tables[2] + index[2])));
+        const __m128 p3 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(tables[3] + index[3])));
+        const __m128 low = _mm_unpacklo_ps(p0, p1);   // a0 a1 b0 b1
+        const __m128 high = _mm_unpacklo_ps(p2, p3);  // a2 a3 b2 b3
+        const __m128 a = _mm_movelh_ps(low, high);
+        const __m128 b = _mm_movehl_ps(high, low);
+        o = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(b, a), f), a), envelope);
+        position = _mm_add_ps(position, increment);
+        // Subtracting +0 leaves the lanes that did not reach the end exactly as they are.
+        position = _mm_sub_ps(position, _mm_and_ps(_mm_cmpge_ps(position, size), size));
+        if (_mm_movemask_ps(_mm_cmpge_ps(position, size))) {
+            // A step longer than the table, as render() handles it.
+            alignas(16) float p[4];
+            _mm_store_ps(p, position);
+            for (int k = 0; k < 4; ++k)
+                if (p[k] >= length[k]) p[k] = std::fmod(p[k], length[k]);
+            position = _mm_load_ps(p);
+        }
+        // |o| < 1e-8 becomes exactly 0; NaN compares false and stays.
+        o = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(o, magnitudeBits), tiny), o);
+        const __m128 c = _mm_mul_ps(o, gainOf);
+        out[0][n] = _mm_cvtss_f32(c);
+        out[1][n] = _mm_cvtss_f32(_mm_shuffle_ps(c, c, 1));
+        out[2][n] = _mm_cvtss_f32(_mm_movehl_ps(c, c));
+        out[3][n] = _mm_cvtss_f32(_mm_shuffle_ps(c, c, 3));
+    }
+    alignas(16) float last[4], end[4];
+    _mm_store_ps(last, o);
+    _mm_store_ps(end, position);
+    for (int k = 0; k < count; ++k) {
+        OrganVoice& v = *held[k];
+        v.phase = end[k];
+        if (frames > 0) v.output = last[k];
+        v.envelopeTick = static_cast<uint8_t>((v.envelopeTick + frames) % 6);
+    }
+#else
+    for (int k = 0; k < count; ++k) {
+        for (int32_t n = 0; n < frames; ++n) outs[k][n] = 0.0f;
+        held[k]->renderAdd(frames, gains[k], outs[k]);
+    }
+#endif
+}
+
 void OrganVoice::clearSignalState() {
-    // Retuning to the same rate empties the filter and recomputes the very same coefficient.
-    clickFilter.setSampleRate(sampleRate);
+    clickFilter.clear();
     phase = 0.0f;
     output = 0.0f;
     percussionCos = 0.5f;

@@ -31,6 +31,18 @@ public:
         return active != 0 && currentKey >= 0 && clickLevel > 0.0f &&
                (envelopeState == 1 || envelopeState == 4 || envelopeState == 5);
     }
+    // True while the voice holds its note with nothing but the table read to do: hold state,
+    // no click, no percussion sounding. Such a voice stays so for a whole run.
+    bool isHeldSteady() const {
+        return active != 0 && currentKey >= 0 && envelopeState == 3 && envelopeTick <= 5 &&
+               !(percussionEnabled && percussionState > 0);
+    }
+    // Renders `frames` samples (at most kMaxHeldRun) of up to four voices that are all
+    // isHeldSteady(), as render() would, and stores each sample times gains[k] in outs[k].
+    // The voices run side by side, each doing exactly its own arithmetic.
+    static constexpr int32_t kMaxHeldRun = 256;
+    static void renderHeld(OrganVoice* const* held, int count, const float* gains,
+                           float* const* outs, int32_t frames);
     // After a value that is not finite got into the signal: empties the click filter, puts the
     // table read and the percussion oscillator back to their start and repairs what a wild
     // value left behind, while a held note goes on sounding.

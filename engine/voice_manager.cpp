@@ -199,24 +199,48 @@ void VoiceManager::renderBlock(int32_t frames, float* upper, float* lower, float
 
         // Voices that may click share the two noise generators, which must go on handing out
         // their values frame by frame in slot order: two or more such voices render together,
-        // sample by sample, before the mix.
-        int noisy = 0;
+        // sample by sample. Held voices render four at a time. Both go to their own rows
+        // first and join the mix below.
+        int noisy = 0, held = 0;
         for (int slot = 0; slot <= numVoices; ++slot) {
-            if (slotManual[slot] < 3 && voices[slot].mayUseNoise()) noisySlot[noisy++] = slot;
+            rendered[slot] = false;
+            if (slotManual[slot] >= 3) continue;
+            if (voices[slot].mayUseNoise()) noisySlot[noisy++] = slot;
+            else if (voices[slot].isHeldSteady()) heldSlot[held++] = slot;
         }
-        if (noisy < 2) noisy = 0;
-        for (int32_t i = 0; i < run; ++i)
-            for (int k = 0; k < noisy; ++k) noisyOut[k][i] = voices[noisySlot[k]].render();
+        if (noisy >= 2) {
+            for (int32_t i = 0; i < run; ++i) {
+                for (int k = 0; k < noisy; ++k) {
+                    const int slot = noisySlot[k];
+                    voiceOut[slot][i] = voices[slot].render() * gain[slotManual[slot]];
+                }
+            }
+            for (int k = 0; k < noisy; ++k) rendered[noisySlot[k]] = true;
+        }
+        // One or two voices left over cost less alone than in a group of four lanes.
+        for (int first = 0; held - first >= 3; first += 4) {
+            const int count = held - first < 4 ? held - first : 4;
+            OrganVoice* group[4];
+            float groupGain[4];
+            float* groupOut[4];
+            for (int k = 0; k < count; ++k) {
+                const int slot = heldSlot[first + k];
+                group[k] = &voices[slot];
+                groupGain[k] = gain[slotManual[slot]];
+                groupOut[k] = voiceOut[slot];
+                rendered[slot] = true;
+            }
+            OrganVoice::renderHeld(group, count, groupGain, groupOut, run);
+        }
 
         // Into the mix in slot order, so each frame's sum is formed as render() forms it.
-        int next = 0;
         for (int slot = 0; slot <= numVoices; ++slot) {
             const uint8_t manual = slotManual[slot];
             if (manual >= 3) continue;
             float* const out = mix[manual] + done;
-            if (next < noisy && noisySlot[next] == slot) {
-                const float* const rendered = noisyOut[next++];
-                for (int32_t i = 0; i < run; ++i) out[i] += rendered[i] * gain[manual];
+            if (rendered[slot]) {
+                const float* const row = voiceOut[slot];
+                for (int32_t i = 0; i < run; ++i) out[i] += row[i];
             } else {
                 voices[slot].renderAdd(run, gain[manual], out);
             }

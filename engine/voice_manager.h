@@ -19,7 +19,7 @@ public:
     static constexpr int kSlots = kMaxVoices + 1;
     static constexpr uint8_t kNeverPlayed = 15;
     // renderBlock works in pieces of at most this many frames.
-    static constexpr int32_t kMaxRun = 256;
+    static constexpr int32_t kMaxRun = OrganVoice::kMaxHeldRun;
 
     explicit VoiceManager(int voiceCount);
 
@@ -70,9 +70,11 @@ private:
     uint32_t voiceAge[kSlots];
     uint8_t slotManual[kSlots];
     float manualOut[3] = {0.0f, 0.0f, 0.0f};
-    // renderBlock's room for the voices that render sample by sample together.
+    // renderBlock's room: the voices that render together, and their samples times the gain.
     int noisySlot[kSlots];
-    float noisyOut[kSlots][kMaxRun];
+    int heldSlot[kSlots];
+    bool rendered[kSlots];
+    float voiceOut[kSlots][kMaxRun];
     float bendFactor = 1.0f;
 
     std::atomic<float> manualGain[3] = {{1.0f}, {1.0f}, {1.0f}};

@@ -88,8 +88,12 @@ private:
     std::atomic<float> outputRight{0.0f};
     std::atomic<float> meterMono{0.0f};
 
-    // The render loop's room for one run of frames in which no event falls due.
+public:
+    // The longest run of frames the render loop hands to the voices and the chain at once.
     static constexpr int32_t kMaxRun = VoiceManager::kMaxRun;
+
+private:
+    // The render loop's room for one run of frames in which no event falls due.
     float runUpper[kMaxRun];
     float runLower[kMaxRun];
     float runPedal[kMaxRun];

@@ -69,6 +69,13 @@ void OrganPlugin::dispatchEvent(const QueuedEvent& event) {
 
 namespace {
 
+// What an absent input channel reads.
+constexpr float kNoInput[OrganPlugin::kMaxRun] = {};
+
+// A bad sample from the host is taken as silence so it cannot poison the filters. The same test
+// as std::isfinite, written so that the loop over a run can take four samples at once.
+inline float finiteOrZero(float x) { return std::fabs(x) <= 3.40282347e38f ? x : 0.0f; }
+
 // NaN exactly when some sample is not finite: x - x is 0 for every finite x. Four running sums
 // so that the loop can work on four samples at once.
 bool allFinite(const float* left, const float* right, int32_t frames) {
@@ -135,12 +142,11 @@ void OrganPlugin::processReplacing(float** inputs, float** outputs, int32_t samp
         } else {
             for (int32_t i = 0; i < run; ++i) runUpper[i] = runLower[i] = runPedal[i] = 0.0f;
         }
+        const float* const inputLeft = inLeft ? inLeft + frame : kNoInput;
+        const float* const inputRight = inRight ? inRight + frame : kNoInput;
         for (int32_t i = 0; i < run; ++i) {
-            // A bad sample from the host is taken as silence so it cannot poison the filters.
-            float left = inLeft ? inLeft[frame + i] : 0.0f;
-            float right = inRight ? inRight[frame + i] : 0.0f;
-            if (!std::isfinite(left)) left = 0.0f;
-            if (!std::isfinite(right)) right = 0.0f;
+            const float left = finiteOrZero(inputLeft[i]);
+            const float right = finiteOrZero(inputRight[i]);
             runUpper[i] = (right + left) * 0.5f + runUpper[i];
         }
 
