@@ -20,8 +20,10 @@ void EventQueue::push(uint8_t type, int32_t offset, float value1, float value2, 
     pending = true;
     const int32_t next = (writeIndex + 1) % kCapacity;
     if (countdowns[next] >= 0) return;  // full: the newest event is lost
-    // A negative offset cannot come from a well-behaved host; it is taken as "now".
-    const int64_t wanted = offset < 0 ? 0 : offset;
+    // A negative offset cannot come from a well-behaved host; it is taken as "now". One past
+    // the block would make every later event wait behind it.
+    const int32_t last = lastOffset.load(std::memory_order_relaxed);
+    const int64_t wanted = offset < 0 ? 0 : (offset > last ? last : offset);
     int64_t countdown = wanted - pendingSpan;
     if (countdown < 0) countdown = -countdown;
     if (countdown > 0x3fffffff) countdown = 0x3fffffff;

@@ -1,6 +1,7 @@
 // The ring of MIDI-derived organ events waiting for the sample in which they fall due.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 enum QueuedEventType : uint8_t {
@@ -34,6 +35,10 @@ public:
     EventQueue() { clear(); }
 
     void clear();
+    // The last frame of the host's blocks: a later offset is taken as this frame, as a negative
+    // one is taken as 0, so that a wild offset cannot hold up every event behind it. Any thread;
+    // no limit until it is set.
+    void setLastOffset(int32_t frame) { lastOffset.store(frame < 0 ? 0 : frame, std::memory_order_relaxed); }
     // Drops the event when 1023 are already waiting.
     void push(uint8_t type, int32_t offset, float value1, float value2, float manual);
     // The event that falls due in this sample, if any; called once per sample and again after
@@ -66,4 +71,5 @@ private:
     // running sum so that push costs constant time.
     int64_t pendingSpan = 0;
     int waitingCount = 0;
+    std::atomic<int32_t> lastOffset{kNever};
 };

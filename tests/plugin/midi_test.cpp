@@ -131,7 +131,8 @@ TEST_F(Midi, SplitLearningIgnoresKeyZeroAndListensOnEveryChannel) {
 }
 
 TEST_F(Midi, AnEventFallsDueAtItsOffset) {
-    for (int32_t offset : {0, 1, 63, 511, 512, 700}) {
+    // Offsets inside the host's block of 512; later ones are taken as its last frame.
+    for (int32_t offset : {0, 1, 63, 511}) {
         SCOPED_TRACE(offset);
         host.clearCalls();
         host.controller(1, 3, 127, offset);
