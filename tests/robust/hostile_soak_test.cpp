@@ -1,0 +1,599 @@
+// Hostile input of every kind a host or a user can hand the organ, in seeded rounds, each in a
+// forked child so that a crash is counted and the run goes on. A round holds a note on one
+// manual of two organs, hands one of them its hostile input while the other plays on untouched,
+// returns both to sane values (program 0 at 44100 Hz) and checks that the first block after that
+// is finite and at the untouched organ's level, and that a message sent with it arrives.
+// Prints per kind of input the rounds tried, crashes, non-finite output and lost sound; only
+// "tried" may be above zero. TWX9_SOAK_SECONDS bounds the run (default 60).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/host/test_host.h"
+#ifdef TWX9_SOAK_RENDERER
+#include "tests/render/render_runner.h"
+#endif
+
+namespace {
+
+enum Category {
+    kOutOfRange,
+    kNotANumber,
+    kBadIndex,
+    kBadRate,
+    kBadInput,
+    kBadEvents,
+    kNullBuffers,
+    kTexts,
+    kToolFiles,
+    kFarOffsets,
+    kRunaway,
+    kLowRate,
+    kNumCategories
+};
+
+const char* const kCategoryNames[kNumCategories] = {
+    "parameter value outside 0..1",  "parameter value NaN or infinite", "parameter or program index out of range",
+    "sample rate <= 0 or not finite", "audio input NaN or infinite",    "broken event lists",
+    "null buffers, frames <= 0",      "texts for the host",             "broken file for the renderer",
+    "event offset far past the block", "recursive state made non-finite", "sample rate 8000 to 16000 Hz",
+};
+
+constexpr int32_t kBlock = 1024;
+constexpr uint8_t kNonFinite = 1, kLostSound = 2;
+// The key held on each manual: the upper one above program 0's split.
+constexpr int kHeldKey[3] = {72, 60, 36};
+
+long envOr(const char* name, long fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::atol(text) : fallback;
+}
+
+struct Dice {
+    uint64_t state;
+    uint32_t next(uint32_t range) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state >> 33) % range;
+    }
+    float unit() { return static_cast<float>(next(1000001)) / 1000000.0f; }
+    float sign() { return next(2) ? 1.0f : -1.0f; }
+    // A value no parameter should have: beyond 0..1 by a little or by every float there is.
+    float wild() {
+        switch (next(6)) {
+        case 0: return -unit() * 10.0f - 1e-3f;
+        case 1: return 1.001f + unit() * 9.0f;
+        case 2: return sign() * 3e9f;
+        case 3: return sign() * 1e30f;
+        case 4: return sign() * FLT_MAX;
+        default: return sign() * std::ldexp(1.0f, static_cast<int>(next(250)) - 120);
+        }
+    }
+    float notANumber() {
+        const float values[] = {NAN, -NAN, INFINITY, -INFINITY};
+        return values[next(4)];
+    }
+};
+
+float rms(const Block& block) {
+    double sum = 0.0;
+    for (float x : block.left) sum += double(x) * x;
+    for (float x : block.right) sum += double(x) * x;
+    return static_cast<float>(std::sqrt(sum / double(block.left.size() + block.right.size())));
+}
+
+bool finite(const Block& block) {
+    for (float x : block.left)
+        if (!std::isfinite(x)) return false;
+    for (float x : block.right)
+        if (!std::isfinite(x)) return false;
+    return true;
+}
+
+// A text the plug-in wrote into a buffer of exactly the size the host interface gives it; the
+// sanitizer catches a write past it, and a missing terminator ends the round as a failure.
+void requireTerminated(const std::vector<char>& text) {
+    if (!std::memchr(text.data(), 0, text.size())) {
+        std::fprintf(stderr, "a text for the host has no terminator within %zu bytes\n", text.size());
+        std::abort();
+    }
+}
+
+// One organ of a round: the built plug-in at 44100 Hz and a block size of 1024, past its warm-up.
+struct Organ {
+    static TestHost::Options options() {
+        TestHost::Options o;
+        o.blockSize = kBlock;
+        return o;
+    }
+    Organ() : host(builtPluginPath(), options()) {
+        host.setParameter(83, 0.0f);
+        host.resume();
+    }
+    TestHost host;
+};
+
+// A list of MIDI events made by hand, entries and count as the caller sets them.
+struct HandList {
+    std::vector<VstMidiEvent> midi;
+    std::vector<VstEvent*> entries;
+    std::vector<char> memory;
+    // A message that leaves the held note and the probe alone: volumes, drawbars, ignored
+    // controllers and statuses, data bytes with the top bit set.
+    void addHarmless(Dice& dice, int32_t offset) {
+        static const uint8_t controllers[] = {7, 3, 75, 76, 77, 78, 79, 80, 81, 82, 83, 2, 91};
+        VstMidiEvent event{};
+        event.type = kVstMidiType;
+        event.byteSize = sizeof(event);
+        event.deltaFrames = offset;
+        const uint32_t what = dice.next(10);
+        const uint8_t channel = static_cast<uint8_t>(dice.next(16));
+        event.midiData[0] = static_cast<char>(what < 7 ? 0xb0 | channel : what == 7 ? 0xa0 | channel
+                                                                                  : what == 8 ? 0xd0 | channel : 0xf8);
+        event.midiData[1] = static_cast<char>(controllers[dice.next(sizeof controllers)]);
+        event.midiData[2] = static_cast<char>(dice.next(256));
+        midi.push_back(event);
+    }
+    VstEvents* build(int32_t count) {
+        memory.assign(sizeof(VstEvents) + std::max<size_t>(midi.size(), 2) * sizeof(VstEvent*), 0);
+        auto* list = reinterpret_cast<VstEvents*>(memory.data());
+        list->numEvents = count;
+        VstEvent** slots = list->events;  // the host's array runs past the two declared slots
+        for (size_t i = 0; i < midi.size(); ++i) slots[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+        return list;
+    }
+};
+
+class Round {
+public:
+    Round(Category category, uint64_t seed) : category(category), dice{seed * 0x9e3779b97f4a7c15ull + 1} {}
+
+    // Returns the failure bits of the round; a crash ends the child before it answers.
+    uint8_t play() {
+        if (category == kToolFiles) return damageAFileForTheRenderer();
+        uint8_t failures = 0;
+        for (int manual = 0; manual < 3; ++manual) failures |= playOneManual(manual);
+        return failures;
+    }
+
+private:
+    uint8_t playOneManual(int manual) {
+        Organ hit, untouched;
+        for (Organ* organ : {&hit, &untouched}) {
+            organ->host.noteOn(manual + 1, kHeldKey[manual]);
+            organ->host.render(4 * kBlock);
+        }
+        uint8_t failures = attack(hit.host, untouched.host);
+
+        // Sane values again, and a speed switch to slow (program 0 is slow already) as a probe
+        // that the queue still delivers.
+        for (Organ* organ : {&hit, &untouched}) {
+            organ->host.dispatch(effSetProgram, 0, 0);
+            organ->host.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+            organ->host.clearCalls();
+            organ->host.controller(1, 1, 0);
+        }
+        const Block recovered = hit.host.render(kBlock);
+        const Block reference = untouched.host.render(kBlock);
+        bool probeArrived = false;
+        for (const HostCall& call : hit.host.calls(audioMasterAutomate)) probeArrived |= call.index == 49;
+        if (!finite(recovered) || !finite(hit.host.render(kBlock))) failures |= kNonFinite;
+        const float level = rms(recovered), usual = rms(reference);
+        if (!probeArrived || !(level >= 0.5f * usual && level <= 2.0f * usual)) failures |= kLostSound;
+        if (std::getenv("TWX9_SOAK_VERBOSE")) {
+            std::fprintf(stderr, "%s, manual %d: level %g, usual %g, probe %s\n", kCategoryNames[category],
+                         manual + 1, double(level), double(usual), probeArrived ? "arrived" : "lost");
+        }
+        return failures;
+    }
+
+    // The hostile part: a few blocks of it, the untouched organ rendering alongside.
+    uint8_t attack(TestHost& hit, TestHost& untouched) {
+        uint8_t failures = 0;
+        const int steps = 1 + static_cast<int>(dice.next(6));
+        for (int step = 0; step < steps; ++step) {
+            switch (category) {
+            case kOutOfRange:
+                // Mono is left out: a new Mono value rebuilds the voice pool, which by design
+                // silences the held note, and program 0 brings Mono back.
+                for (int n = 1 + static_cast<int>(dice.next(4)); n > 0; --n)
+                    hit.setParameter(1 + static_cast<int32_t>(dice.next(65)), dice.wild());
+                break;
+            case kNotANumber:
+                for (int n = 1 + static_cast<int>(dice.next(6)); n > 0; --n)
+                    hit.setParameter(static_cast<int32_t>(dice.next(90)), dice.notANumber());
+                break;
+            case kBadIndex: badIndices(hit); break;
+            case kBadRate: {
+                const float rates[] = {0.0f, -0.0f, -dice.unit() * 192000.0f, -FLT_MAX, NAN, INFINITY, -INFINITY};
+                hit.dispatch(effSetSampleRate, 0, 0, nullptr, rates[dice.next(7)]);
+                break;
+            }
+            case kBadInput: {
+                std::vector<float> tone(kBlock), spoiled, zeroed;
+                for (int32_t n = 0; n < kBlock; ++n) tone[n] = 0.2f * std::sin(0.031f * float(n + step * kBlock));
+                spoiled = zeroed = tone;
+                for (int n = 1 + static_cast<int>(dice.next(50)); n > 0; --n) {
+                    const uint32_t at = dice.next(kBlock);
+                    spoiled[at] = dice.notANumber();
+                    zeroed[at] = 0.0f;
+                }
+                const bool left = dice.next(2);
+                hit.render(kBlock, left ? spoiled.data() : tone.data(), left ? tone.data() : spoiled.data());
+                untouched.render(kBlock, left ? zeroed.data() : tone.data(), left ? tone.data() : zeroed.data());
+                continue;
+            }
+            case kBadEvents: brokenList(hit); break;
+            case kNullBuffers:
+                nullBuffers(hit);
+                untouched.render(kBlock);
+                continue;
+            case kTexts: texts(hit); break;
+            case kFarOffsets: {
+                HandList list;
+                for (int n = 1 + static_cast<int>(dice.next(8)); n > 0; --n) {
+                    const int32_t far[] = {kBlock, kBlock + 1 + static_cast<int32_t>(dice.next(100000)), 1000000000,
+                                           INT_MAX, static_cast<int32_t>(kBlock + dice.next(INT_MAX - kBlock))};
+                    list.addHarmless(dice, far[dice.next(5)]);
+                }
+                hit.sendEvents(list.build(static_cast<int32_t>(list.midi.size())));
+                break;
+            }
+            case kRunaway: {
+                const int32_t targets[] = {10, 10, 44, 44, 45, 46, 47, 22, 35, 55};
+                const uint32_t what = dice.next(12);
+                if (what < 10) {
+                    hit.setParameter(targets[what], dice.sign() * std::ldexp(1.0f, 60 + static_cast<int>(dice.next(68))));
+                } else {
+                    // Samples a host may well send: finite, but far too loud for any filter.
+                    std::vector<float> loud(kBlock, 0.0f);
+                    for (int n = 1 + static_cast<int>(dice.next(20)); n > 0; --n)
+                        loud[dice.next(kBlock)] = what == 10 ? dice.sign() * FLT_MAX : dice.sign() * 1e30f;
+                    hit.render(kBlock, loud.data(), loud.data());
+                    untouched.render(kBlock);
+                    continue;
+                }
+                break;
+            }
+            case kLowRate: {
+                if (step == 0) hit.dispatch(effSetSampleRate, 0, 0, nullptr, 8000.0f + float(dice.next(8001)));
+                // Programs and effect settings recomputed at the low rate; the four Mono
+                // programs are left out, since a Mono change silences the held note by design.
+                const int32_t programs[] = {0, 1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 31};
+                if (dice.next(3) == 0) hit.dispatch(effSetProgram, 0, programs[dice.next(20)]);
+                for (int n = static_cast<int>(dice.next(4)); n > 0; --n)
+                    hit.setParameter(43 + static_cast<int32_t>(dice.next(14)), dice.unit());
+                const Block low = hit.render(kBlock);
+                const Block usual = untouched.render(kBlock);
+                if (!finite(low)) failures |= kNonFinite;
+                if (step == steps - 1 && !(rms(low) >= 0.25f * rms(usual) && rms(low) <= 4.0f * rms(usual)))
+                    failures |= kLostSound;
+                continue;
+            }
+            default: break;
+            }
+            hit.render(kBlock);
+            untouched.render(kBlock);
+        }
+        return failures;
+    }
+
+    int32_t badIndex() {
+        const int32_t near[] = {66, 70, 71, 72, 74, 75, 78, 79, 82, 84, 100, 1000, 65536};
+        switch (dice.next(5)) {
+        case 0: return near[dice.next(13)];
+        case 1: return -1 - static_cast<int32_t>(dice.next(1000));
+        case 2: return INT_MIN;
+        case 3: return INT_MAX;
+        default: return static_cast<int32_t>(dice.next(UINT32_MAX));
+        }
+    }
+
+    void badIndices(TestHost& hit) {
+        std::vector<TestHost::Midi> programChanges;
+        for (int n = 1 + static_cast<int>(dice.next(6)); n > 0; --n) {
+            const int32_t index = badIndex();
+            hit.setParameter(index, dice.next(2) ? dice.unit() : dice.wild());
+            (void)hit.getParameter(index);
+            std::vector<char> text(64, 'X');
+            const int32_t textOpcodes[] = {effGetParamName, effGetParamLabel, effGetParamDisplay, effGetProgramNameIndexed};
+            hit.dispatch(textOpcodes[dice.next(4)], index, static_cast<intptr_t>(dice.next(3)) - 1, text.data());
+            hit.dispatch(effCanBeAutomated, index);
+            const intptr_t programs[] = {32, -1, INT_MIN, INT_MAX, intptr_t(1) << 40, -(intptr_t(1) << 33),
+                                         (intptr_t(1) << 32) + 3};
+            hit.dispatch(effSetProgram, 0, programs[dice.next(7)]);
+            programChanges.push_back({static_cast<uint8_t>(0xc0 | dice.next(16)),
+                                      static_cast<uint8_t>(32 + dice.next(96)), 0, static_cast<int32_t>(n * 100)});
+        }
+        // One list per block, in order, as hosts send them.
+        std::reverse(programChanges.begin(), programChanges.end());
+        hit.sendMidi(programChanges);
+    }
+
+    void brokenList(TestHost& hit) {
+        HandList list;
+        const int32_t normal = 1 + static_cast<int32_t>(dice.next(8));
+        // What is broken is the list itself; its offsets stay in order within the block, so
+        // that every event is due before the block ends.
+        auto ordered = [&](int32_t n) { return n * (kBlock / 8) + static_cast<int32_t>(dice.next(kBlock / 8)); };
+        switch (dice.next(8)) {
+        case 0: hit.sendEvents(nullptr); return;
+        case 1: hit.sendEvents(list.build(0)); return;
+        case 2:  // a count below zero over a real array
+            for (int32_t n = 0; n < normal; ++n) list.addHarmless(dice, ordered(n));
+            hit.sendEvents(list.build(dice.next(2) ? -1 : INT_MIN));
+            return;
+        case 3: {  // holes in the array
+            for (int32_t n = 0; n < normal; ++n) list.addHarmless(dice, ordered(n));
+            VstEvents* built = list.build(normal);
+            VstEvent** slots = built->events;
+            for (int32_t n = 0; n < normal; ++n)
+                if (dice.next(2)) slots[n] = nullptr;
+            hit.sendEvents(built);
+            return;
+        }
+        case 4: {  // entries of other types whose bytes read as MIDI, and odd sizes
+            for (int32_t n = 0; n < normal; ++n) {
+                list.addHarmless(dice, ordered(n));
+                const int32_t types[] = {kVstSysExType, 0, 2, 3, 4, 5, 7, -1, INT_MAX};
+                list.midi.back().type = types[dice.next(9)];
+                if (dice.next(2)) list.midi.back().byteSize = static_cast<int32_t>(dice.next(UINT32_MAX));
+            }
+            hit.sendEvents(list.build(normal));
+            return;
+        }
+        case 5: {  // far more than the queue holds, in order
+            const int32_t count = 1024 + static_cast<int32_t>(dice.next(3000));
+            for (int32_t n = 0; n < count; ++n) list.addHarmless(dice, n * kBlock / count);
+            hit.sendEvents(list.build(count));
+            return;
+        }
+        case 6: {  // offsets before the block, then ordinary ones
+            const int32_t before[] = {INT_MIN, -1000000000, -kBlock, -1};
+            for (int32_t n = 0; n < normal; ++n) list.addHarmless(dice, before[dice.next(4)]);
+            for (int32_t n = 0; n < normal; ++n) list.addHarmless(dice, n * 100);
+            hit.sendEvents(list.build(2 * normal));
+            return;
+        }
+        default: {  // ordinary offsets, then some a little past the block
+            for (int32_t n = 0; n < normal; ++n) list.addHarmless(dice, n * 100);
+            for (int32_t n = 0; n < normal; ++n) list.addHarmless(dice, kBlock + static_cast<int32_t>(dice.next(3 * kBlock)));
+            hit.sendEvents(list.build(2 * normal));
+            return;
+        }
+        }
+    }
+
+    void nullBuffers(TestHost& hit) {
+        AEffect* effect = hit.effect();
+        std::vector<float> in(kBlock, 0.0f), left(kBlock), right(kBlock);
+        float* inputs[2] = {in.data(), in.data()};
+        float* outputs[2] = {left.data(), right.data()};
+        float* halfOutputs[2] = {dice.next(2) ? left.data() : nullptr, nullptr};
+        std::swap(halfOutputs[0], halfOutputs[dice.next(2)]);
+        const int32_t frames[] = {0, -1, -kBlock, INT_MIN};
+        for (int n = 1 + static_cast<int>(dice.next(4)); n > 0; --n) {
+            switch (dice.next(6)) {
+            case 0: effect->processReplacing(effect, inputs, nullptr, kBlock); break;
+            case 1: effect->processReplacing(effect, inputs, halfOutputs, kBlock); break;
+            case 2: effect->processReplacing(effect, inputs, outputs, frames[dice.next(4)]); break;
+            case 3: effect->process(effect, inputs, dice.next(2) ? nullptr : halfOutputs, kBlock); break;
+            case 4: effect->process(effect, inputs, outputs, frames[dice.next(4)]); break;
+            default: {
+                const int32_t opcodes[] = {effSetProgramName, effGetProgramName, effGetParamLabel,  effGetParamDisplay,
+                                           effGetParamName,   effEditGetRect,    effGetChunk,       effSetChunk,
+                                           effGetOutputProperties, effGetEffectName, effCanDo,      effProcessEvents};
+                hit.dispatch(opcodes[dice.next(12)], static_cast<int32_t>(dice.next(70)), 16, nullptr);
+                break;
+            }
+            }
+        }
+        // The block itself, through inputs of which one or both are missing, or the old call.
+        float* oneInput[2] = {in.data(), nullptr};
+        std::swap(oneInput[0], oneInput[dice.next(2)]);
+        switch (dice.next(3)) {
+        case 0: effect->processReplacing(effect, nullptr, outputs, kBlock); break;
+        case 1: effect->processReplacing(effect, oneInput, outputs, kBlock); break;
+        default:
+            std::fill(left.begin(), left.end(), 0.0f);
+            std::fill(right.begin(), right.end(), 0.0f);
+            effect->process(effect, oneInput, outputs, kBlock);
+            break;
+        }
+    }
+
+    void texts(TestHost& hit) {
+        // Mono is left out: a new Mono value silences the held note by design.
+        for (int n = static_cast<int>(dice.next(4)); n > 0; --n)
+            hit.setParameter(1 + static_cast<int32_t>(dice.next(65)), dice.next(3) ? dice.wild() : dice.notANumber());
+        std::vector<char> text;
+        for (int32_t index = -2; index < 70; ++index) {
+            for (int32_t opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay}) {
+                text.assign(64, 'X');
+                hit.dispatch(opcode, index, 0, text.data());
+                requireTerminated(text);
+            }
+        }
+        for (int32_t program = -1; program < 33; ++program) {
+            text.assign(24, 'X');
+            hit.dispatch(effGetProgramNameIndexed, program, -1, text.data());
+            if (program >= 0 && program < 32) requireTerminated(text);
+        }
+        std::string name(1 + dice.next(300), 'n');
+        for (char& c : name) c = static_cast<char>(1 + dice.next(255));
+        hit.dispatch(effSetProgramName, 0, 0, name.data());
+        const struct {
+            int32_t opcode;
+            size_t size;
+        } named[] = {{effGetProgramName, 24}, {effGetEffectName, 32}, {effGetVendorString, 64}, {effGetProductString, 64}};
+        for (const auto& n : named) {
+            text.assign(n.size, 'X');
+            hit.dispatch(n.opcode, 0, 0, text.data());
+            requireTerminated(text);
+        }
+        // Wild values were only here for their texts; what they do to the sound is another
+        // kind of input.
+        hit.dispatch(effSetProgram, 0, 0);
+        for (int32_t pin = -1; pin < 3; ++pin) {
+            VstPinProperties properties;
+            std::memset(&properties, 'X', sizeof(properties));
+            if (hit.dispatch(effGetOutputProperties, pin, 0, &properties)) {
+                requireTerminated(std::vector<char>(properties.label, properties.label + sizeof(properties.label)));
+                requireTerminated(
+                    std::vector<char>(properties.shortLabel, properties.shortLabel + sizeof(properties.shortLabel)));
+            }
+        }
+    }
+
+    // The renderer given a damaged Standard MIDI File, or none: it refuses it with one line
+    // naming the file and leaves no output, or renders finite audio.
+    uint8_t damageAFileForTheRenderer() {
+#ifdef TWX9_SOAK_RENDERER
+        ScratchFolder scratch;
+        const std::string input = scratch.path("damaged.mid"), output = scratch.path("out.wav");
+        std::vector<char> bytes;
+        {
+            std::ifstream file(fixture(dice.next(2) ? "format1_tempo.mid" : "running_status.mid"), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        const uint32_t how = dice.next(5);
+        if (how == 0) {
+            bytes.resize(dice.next(static_cast<uint32_t>(bytes.size())));
+        } else if (how == 1) {
+            // Chunk names, lengths, format, track count and division.
+            for (int n = 1 + static_cast<int>(dice.next(4)); n > 0; --n) bytes[dice.next(22)] = static_cast<char>(dice.next(256));
+        } else if (how == 2) {
+            for (char& b : bytes) b = static_cast<char>(dice.next(256));
+        }
+        // 3: no file at all; 4: a folder where the file should be.
+        if (how != 3) std::ofstream(input, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        const std::string folder = scratch.path("a.mid");
+        if (how == 4) mkdir(folder.c_str(), 0700);
+        const std::string given = how == 4 ? folder : input;
+        const RunResult run = runRenderer({given, "-o", output});
+        if (run.exitCode != 0) {
+            const bool oneLine = std::count(run.err.begin(), run.err.end(), '\n') == 1;
+            const bool named = run.err.find(given) != std::string::npos;
+            if (!oneLine || !named || std::ifstream(output).good()) {
+                std::fprintf(stderr, "renderer refused %s badly: %s", given.c_str(), run.err.c_str());
+                std::abort();
+            }
+            return 0;
+        }
+        const StereoFile file = readStereo(output);
+        return file.ok && finite(file.audio) ? 0 : kNonFinite;
+#else
+        return 0;
+#endif
+    }
+
+    Category category;
+    Dice dice;
+};
+
+struct Tally {
+    long tried = 0, crashes = 0, nonFinite = 0, lostSound = 0;
+    std::vector<uint64_t> failedSeeds;
+};
+
+}  // namespace
+
+TEST(HostileSoak, EveryKindOfBadInputIsSurvivedAndTheOrganSoundsAgain) {
+    const double seconds = static_cast<double>(envOr("TWX9_SOAK_SECONDS", 60));
+    const uint64_t firstSeed = static_cast<uint64_t>(envOr("TWX9_SOAK_SEED", 1));
+    const long jobs = std::max(1L, envOr("TWX9_SOAK_JOBS", 4));
+    const long only = envOr("TWX9_SOAK_CATEGORY", -1);
+    const long maxRounds = envOr("TWX9_SOAK_ROUNDS", -1);
+    {
+        TestHost probe(builtPluginPath());
+        ASSERT_TRUE(probe.loaded()) << probe.error();
+    }
+
+    Tally tally[kNumCategories];
+    struct Child {
+        Category category;
+        uint64_t seed;
+        int pipe;
+    };
+    std::map<pid_t, Child> running;
+    const auto start = std::chrono::steady_clock::now();
+    uint64_t seed = firstSeed;
+    long started = 0;
+    auto timeLeft = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds;
+    };
+    while (true) {
+        const bool more = maxRounds >= 0 ? started < maxRounds : (timeLeft() || started < kNumCategories);
+        if (more && static_cast<long>(running.size()) < jobs) {
+            const Category category = only >= 0 && only < kNumCategories ? Category(only)
+                                                                          : Category(started % kNumCategories);
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            std::fflush(nullptr);
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                close(fds[0]);
+                alarm(category == kToolFiles ? 120 : 30);  // a hung round counts as a crash
+                const uint8_t failures = Round(category, seed).play();
+                if (write(fds[1], &failures, 1) != 1) _exit(3);
+                _exit(0);
+            }
+            close(fds[1]);
+            running[pid] = {category, seed, fds[0]};
+            ++seed;
+            ++started;
+            continue;
+        }
+        if (running.empty()) break;
+        int status = 0;
+        const pid_t pid = waitpid(-1, &status, 0);
+        ASSERT_GT(pid, 0);
+        const auto found = running.find(pid);
+        if (found == running.end()) continue;
+        const Child child = found->second;
+        running.erase(found);
+        uint8_t failures = 0;
+        const bool answered = read(child.pipe, &failures, 1) == 1;
+        close(child.pipe);
+        Tally& t = tally[child.category];
+        ++t.tried;
+        const bool crashed = !answered || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+        if (crashed) ++t.crashes;
+        if (!crashed && (failures & kNonFinite)) ++t.nonFinite;
+        if (!crashed && (failures & kLostSound)) ++t.lostSound;
+        if ((crashed || failures) && t.failedSeeds.size() < 3) t.failedSeeds.push_back(child.seed);
+    }
+
+    std::printf("\n%-40s %7s %8s %11s %11s\n", "input", "tried", "crashes", "non-finite", "lost sound");
+    for (int c = 0; c < kNumCategories; ++c) {
+        const Tally& t = tally[c];
+        std::printf("%-40s %7ld %8ld %11ld %11ld", kCategoryNames[c], t.tried, t.crashes, t.nonFinite, t.lostSound);
+        if (!t.failedSeeds.empty()) {
+            std::printf("   replay: TWX9_SOAK_CATEGORY=%d TWX9_SOAK_ROUNDS=1 TWX9_SOAK_SEED=%llu", c,
+                        static_cast<unsigned long long>(t.failedSeeds.front()));
+        }
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+    for (int c = 0; c < kNumCategories; ++c) {
+        SCOPED_TRACE(kCategoryNames[c]);
+        EXPECT_EQ(tally[c].crashes, 0);
+        EXPECT_EQ(tally[c].nonFinite, 0);
+        EXPECT_EQ(tally[c].lostSound, 0);
+    }
+}
