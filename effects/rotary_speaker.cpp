@@ -102,35 +102,39 @@ void RotarySpeaker::updateRotors() {
     hornLfoB.setRate(hornSpeed * 5.0f, Lfo::kTriangle);
 }
 
-void RotarySpeaker::updateModulators() {
+RotarySpeaker::Sweep RotarySpeaker::updateModulators(bool complex) {
+    Sweep sweep;
     hornPhaseA = hornLfoA.step();
     hornPhaseB = 1.0f - hornPhaseA;
-    setLineDelay(kLineC, hornPhaseA * 0.8f + 10.0f);
-    setLineDelay(kLineD, hornPhaseB * 0.8f + 17.0f);
+    sweep.delayC = hornPhaseA * 0.8f + 10.0f;
+    sweep.delayD = hornPhaseB * 0.8f + 17.0f;
     hornPhaseB = hornLfoB.step();
     hornModA = spreadGain * hornPhaseA + spreadOffset;
     hornModB = spreadGain * hornPhaseB + spreadOffset;
 
     // The allpass coefficient sweeps from about 0.898 down to about 0.785.
-    const float cornerA = (1.0f - std::cos(hornPhaseA * 1.8f) + 1.0f) * 0.054f;
-    const float cornerB = (1.0f - std::cos(hornPhaseB * 1.8f) + 1.0f) * 0.054f;
-    for (int k = 0; k < 4; ++k) {
-        phaseStages[4 + k].setCorner(cornerA);
-        phaseStages[k].setCorner(cornerB);
-    }
+    sweep.cornerA = (1.0f - std::cos(hornPhaseA * 1.8f) + 1.0f) * 0.054f;
+    sweep.cornerB = (1.0f - std::cos(hornPhaseB * 1.8f) + 1.0f) * 0.054f;
 
     // A drum slow speed of exactly 0 stops the drum modulation, in slow and in fast mode.
     if (drumSlowSpeed.load(std::memory_order_relaxed) > 0.0f) {
         drumPhaseA = drumLfoA.step();
         drumPhaseB = 1.0f - drumPhaseA;
     }
-    if (params[56] > 0.5f) {
-        setLineDelay(kLineF, drumPhaseA + 15.0f);
-        setLineDelay(kLineE, drumPhaseB + 25.0f);
-    }
+    sweep.sweepReflections = complex;
+    sweep.delayF = drumPhaseA + 15.0f;
+    sweep.delayE = drumPhaseB + 25.0f;
     drumPhaseB = drumLfoB.step();
     drumModA = spreadGain * drumPhaseA + spreadOffset;
     drumModB = spreadGain * drumPhaseB + spreadOffset;
+    return sweep;
+}
+
+void RotarySpeaker::applySweep(const Sweep& sweep, AllpassStage* stages) {
+    for (int k = 0; k < 4; ++k) {
+        stages[4 + k].setCorner(sweep.cornerA);
+        stages[k].setCorner(sweep.cornerB);
+    }
 }
 
 RotarySpeaker::Output RotarySpeaker::process(float x, int sampleCounter) {
@@ -145,7 +149,16 @@ RotarySpeaker::Output RotarySpeaker::process(float x, int sampleCounter) {
     hornSignal = static_cast<float>(hornSignal + hornPresenceFilter.low() * 0.3);
     hornLowSignal = hornLowFilter.low();
 
-    if (sampleCounter % 5 == 0) updateModulators();
+    if (sampleCounter % 5 == 0) {
+        const Sweep sweep = updateModulators(params[56] > 0.5f);
+        setLineDelay(kLineC, sweep.delayC);
+        setLineDelay(kLineD, sweep.delayD);
+        applySweep(sweep, phaseStages);
+        if (sweep.sweepReflections) {
+            setLineDelay(kLineF, sweep.delayF);
+            setLineDelay(kLineE, sweep.delayE);
+        }
+    }
 
     if (drumSlowSpeed.load(std::memory_order_relaxed) > 0.0f) {
         drumA = (drumModA * 0.6f + 1.0f) * drumSignal;
@@ -197,4 +210,184 @@ RotarySpeaker::Output RotarySpeaker::process(float x, int sampleCounter) {
     const float volume = params[10];
     return {(ownChannelWeight * channel1 + channel2) * volume,
             (ownChannelWeight * channel2 + channel1) * volume};
+}
+
+bool RotarySpeaker::runFits(int frames) const {
+    for (const DelayLine* line : lines)
+        if (!line || !line->usable()) return false;
+    // The reflections are read for the whole run before it is written; at the organ's rates
+    // they are far longer than a run.
+    return lines[kLineA]->readAheadFrames() >= frames && lines[kLineB]->readAheadFrames() >= frames;
+}
+
+void RotarySpeaker::processRun(const float* x, const int32_t* counters, const ControlTicks& ticks,
+                               float* left, float* right) {
+    const int frames = ticks.frame(ticks.ticks());
+    if (!runFits(frames)) {
+        for (int i = 0; i < frames; ++i) {
+            const Output out = process(x[i], counters[i]);
+            left[i] = out.left;
+            right[i] = out.right;
+        }
+        return;
+    }
+    const bool complex = params[56] > 0.5f;
+    const bool drumModulated = drumSlowSpeed.load(std::memory_order_relaxed) > 0.0f;
+    const float volume = params[10];
+    runRecursion(x, ticks, complex, drumModulated);
+    runSweptLines(ticks, complex);
+    runChannelSums(ticks, complex, volume, left, right);
+}
+
+void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool complex,
+                                 bool drumModulated) {
+    const int frames = ticks.frame(ticks.ticks());
+    // The reflections' outputs for the run; each is replaced by the line's input of its frame.
+    float* const lineA = run.lineA;
+    float* const lineB = run.lineB;
+    lines[kLineA]->readAhead(lineA, frames);
+    lines[kLineB]->readAhead(lineB, frames);
+
+    // The recursive state in locals for the run.
+    StateVariableFilter crossover = crossoverFilter, presence = hornPresenceFilter,
+                        bottom = hornLowFilter;
+    AllpassStage stages[8];
+    for (int k = 0; k < 8; ++k) stages[k] = phaseStages[k];
+    float outA = phaseOutA, outB = phaseOutB;
+    float reflection1 = echo1, reflection2 = echo2, reflection1Previous = echo1Previous;
+
+    run.weight[0] = ownChannelWeight;
+    int start = 0;
+    for (int t = 0;; ++t) {
+        const int end = ticks.frame(t);
+        // Values that only change at the ticks.
+        const float modA3 = hornModA + 3.0f, modB3 = hornModB + 3.0f;
+        const float drumGainA = drumModA * 0.6f + 1.0f, drumGainB = drumModB * 0.6f + 1.0f;
+        const float feedback = crossFeedback;
+        for (int i = start; i < end; ++i) {
+            crossover.process(x[i]);
+            const float drum = 5.0f * crossover.low();
+            const float high = crossover.high();
+            presence.process(high);
+            bottom.process(high);
+            const float horn = static_cast<float>(high + presence.low() * 0.3);
+            float drum1 = drum, drum2 = drum;
+            if (drumModulated) {
+                drum1 = drumGainA * drum;
+                drum2 = drumGainB * drum;
+            }
+            const float bottomPart = bottom.low() * 16.5f;
+            float horn1 = flush(horn * modB3 * 3.3f - bottomPart * modA3);
+            float horn2 = flush(horn * modA3 * 3.3f - bottomPart * modB3);
+            outA = stages[4].process(
+                stages[5].process(stages[6].process(stages[7].process(outA * 0.33f + horn))));
+            outB = stages[0].process(
+                stages[1].process(stages[2].process(stages[3].process(outB * 0.33f + horn))));
+            horn1 += outA;
+            horn2 += outB;
+            reflection1 = flush(lineA[i]);
+            lineA[i] = horn1 + drum1 - horn2 * 0.3f - feedback * reflection2;
+            reflection2 = flush(lineB[i]);
+            lineB[i] = horn2 + drum2 - horn1 * 0.3f - feedback * reflection1Previous;
+            reflection1Previous = reflection1;
+            run.horn[i] = horn;
+            run.drum[i] = drum;
+            run.hornA[i] = horn1;
+            run.hornB[i] = horn2;
+            run.drumA[i] = drum1;
+            run.drumB[i] = drum2;
+            run.echo1[i] = reflection1;
+            run.echo2[i] = reflection2;
+        }
+        if (t == ticks.ticks()) break;
+        if (ticks.counter(t) % 100 == 0) updateRotors();
+        run.sweep[t] = updateModulators(complex);
+        applySweep(run.sweep[t], stages);
+        run.weight[t + 1] = ownChannelWeight;
+        start = end;
+    }
+    lines[kLineA]->writeBehind(lineA, frames);
+    lines[kLineB]->writeBehind(lineB, frames);
+
+    crossoverFilter = crossover;
+    hornPresenceFilter = presence;
+    hornLowFilter = bottom;
+    for (int k = 0; k < 8; ++k) phaseStages[k] = stages[k];
+    phaseOutA = outA;
+    phaseOutB = outB;
+    echo1 = reflection1;
+    echo2 = reflection2;
+    echo1Previous = reflection1Previous;
+    if (frames > 0) {
+        const int last = frames - 1;
+        hornSignal = run.horn[last];
+        drumSignal = run.drum[last];
+        hornLowSignal = bottom.low();
+        hornA = run.hornA[last];
+        hornB = run.hornB[last];
+        drumA = run.drumA[last];
+        drumB = run.drumB[last];
+    }
+}
+
+void RotarySpeaker::runSweptLines(const ControlTicks& ticks, bool complex) {
+    DelayLine& lineC = *lines[kLineC];
+    DelayLine& lineD = *lines[kLineD];
+    DelayLine& lineE = *lines[kLineE];
+    DelayLine& lineF = *lines[kLineF];
+    int start = 0;
+    for (int t = 0;; ++t) {
+        const int end = ticks.frame(t);
+        const int n = end - start;
+        lineC.processRun(run.hornA + start, run.c1 + start, n);
+        if (complex) lineE.processRun(run.echo1 + start, run.e1 + start, n);
+        lineD.processRun(run.hornB + start, run.c2 + start, n);
+        if (complex) lineF.processRun(run.echo2 + start, run.e2 + start, n);
+        if (t == ticks.ticks()) break;
+        const Sweep& sweep = run.sweep[t];
+        lineC.setDelayMs(sweep.delayC);
+        lineD.setDelayMs(sweep.delayD);
+        if (sweep.sweepReflections) {
+            lineF.setDelayMs(sweep.delayF);
+            lineE.setDelayMs(sweep.delayE);
+        }
+        start = end;
+    }
+}
+
+void RotarySpeaker::runChannelSums(const ControlTicks& ticks, bool complex, float volume,
+                                   float* left, float* right) {
+    int start = 0;
+    for (int t = 0;; ++t) {
+        const int end = ticks.frame(t);
+        const float weight = run.weight[t];
+        // The two terms weighted 1.5 are summed in double precision.
+        if (complex) {
+            for (int i = start; i < end; ++i) {
+                const double hornPart = 1.5 * run.horn[i], drumPart = 1.5 * run.drum[i];
+                float channel1 = static_cast<float>(
+                    hornPart + (run.e1[i] + (run.hornA[i] * 0.3f + run.echo1[i] * 1.5f + run.c1[i])) + drumPart);
+                float channel2 = static_cast<float>(
+                    hornPart + (run.e2[i] + (run.hornB[i] * 0.3f + run.echo2[i] * 1.5f + run.c2[i])) + drumPart);
+                channel1 *= 0.033f;
+                channel2 *= 0.033f;
+                left[i] = (weight * channel1 + channel2) * volume;
+                right[i] = (weight * channel2 + channel1) * volume;
+            }
+        } else {
+            for (int i = start; i < end; ++i) {
+                const double hornPart = 1.5 * run.horn[i], drumPart = 1.5 * run.drum[i];
+                float channel1 = static_cast<float>(
+                    (run.hornA[i] * 0.3f + run.echo1[i] * 1.5f + run.c1[i] + run.drumA[i]) + hornPart + drumPart);
+                float channel2 = static_cast<float>(
+                    (run.hornB[i] * 0.3f + run.echo2[i] * 1.5f + run.c2[i] + run.drumB[i]) + hornPart + drumPart);
+                channel1 *= 0.033f;
+                channel2 *= 0.033f;
+                left[i] = (weight * channel1 + channel2) * volume;
+                right[i] = (weight * channel2 + channel1) * volume;
+            }
+        }
+        if (t == ticks.ticks()) break;
+        start = end;
+    }
 }

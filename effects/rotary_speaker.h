@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "effects/allpass_stage.h"
+#include "effects/control_ticks.h"
 #include "effects/delay_line.h"
 #include "effects/lfo.h"
 #include "effects/parameter_values.h"
@@ -46,6 +47,10 @@ public:
     };
     // Once per frame while "Speakers on" is exactly 1.0; the master volume is applied.
     Output process(float x, int sampleCounter);
+    // A run of frames: equals process on every frame, with the Complex switch, the master
+    // volume and the drum's slow speed read once per run. counters are the frames' counters.
+    void processRun(const float* x, const int32_t* counters, const ControlTicks& ticks, float* left,
+                    float* right);
 
     float hornRotationsPerSecond() const { return hornSpeed; }
     float drumRotationsPerSecond() const { return drumSpeed; }
@@ -53,8 +58,22 @@ public:
     float feedback() const { return crossFeedback; }
 
 private:
+    // What a modulator update hands to the swept lines and the phase stages.
+    struct Sweep {
+        float delayC, delayD, delayE, delayF;  // ms; lines E and F only when sweepReflections
+        bool sweepReflections;
+        float cornerA, cornerB;
+    };
     void updateRotors();
-    void updateModulators();
+    Sweep updateModulators(bool complex);
+    void applySweep(const Sweep& sweep, AllpassStage* stages);
+    // The run of processRun in three passes: the recursive signals frame by frame, then the
+    // swept lines each over the run, then the channel sums.
+    bool runFits(int frames) const;
+    void runRecursion(const float* x, const ControlTicks& ticks, bool complex, bool drumModulated);
+    void runSweptLines(const ControlTicks& ticks, bool complex);
+    void runChannelSums(const ControlTicks& ticks, bool complex, float volume, float* left,
+                        float* right);
     float processLine(Line which, float x) {
         DelayLine* line = lines[which];
         return line ? line->process(x) : 0.0f;
@@ -92,4 +111,14 @@ private:
     float hornA = 0.0f, hornB = 0.0f, drumA = 0.0f, drumB = 0.0f;
     float phaseOutA = 0.0f, phaseOutB = 0.0f;
     float echo1 = 0.0f, echo2 = 0.0f, echo1Previous = 0.0f;
+
+    // One run's signals between the passes of processRun, and what its ticks set.
+    static constexpr int kRun = ControlTicks::kMaxFrames;
+    struct RunBuffers {
+        float horn[kRun], drum[kRun], hornA[kRun], hornB[kRun], drumA[kRun], drumB[kRun];
+        float echo1[kRun], echo2[kRun], lineA[kRun], lineB[kRun];
+        float c1[kRun], c2[kRun], e1[kRun], e2[kRun];
+        Sweep sweep[kRun];
+        float weight[kRun + 1];  // ownChannelWeight from each tick on; [0] before the first
+    } run;
 };

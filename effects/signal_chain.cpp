@@ -1,6 +1,7 @@
 // The effects chain: creation of the lines, settings, suspend and the per-frame order.
 #include "effects/signal_chain.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -110,10 +111,23 @@ SignalChain::Output SignalChain::processFrame(float upper, float lower, float pe
 
 void SignalChain::processBlock(const float* upper, const float* lower, const float* pedal,
                                const int32_t* counters, int32_t frames, float* left, float* right) {
-    for (int32_t i = 0; i < frames; ++i) {
-        const Output out = processFrame(upper[i], lower[i], pedal[i], counters[i]);
-        left[i] = out.left;
-        right[i] = out.right;
+    // Each stage runs over the whole piece before the next: a stage depends only on its own
+    // input and the counters, and the ramps of every 10th frame touch only their own stage.
+    for (int32_t done = 0; done < frames; done += ControlTicks::kMaxFrames) {
+        const int n = static_cast<int>(std::min<int32_t>(frames - done, ControlTicks::kMaxFrames));
+        ticks.plan(counters + done, n);
+        std::copy(upper + done, upper + done + n, upperRun);
+        std::copy(lower + done, lower + done + n, lowerRun);
+        vibrato.processRun(upperRun, lowerRun, ticks);
+        for (int i = 0; i < n; ++i) monoRun[i] = ((lowerRun[i] + upperRun[i]) + 0.0001f) + pedal[done + i];
+        valve.processRun(monoRun, ticks);
+        mono = monoRun[n - 1];
+        if (params[48] == 1.0f) {
+            rotary.processRun(monoRun, counters + done, ticks, left + done, right + done);
+        } else {
+            const float volume = params[10];
+            for (int i = 0; i < n; ++i) left[done + i] = right[done + i] = monoRun[i] * volume;
+        }
     }
 }
 

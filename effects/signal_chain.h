@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "effects/control_ticks.h"
 #include "effects/delay_line.h"
 #include "effects/parameter_values.h"
 #include "effects/rotary_speaker.h"
@@ -62,4 +63,8 @@ private:
     // The rate of the last setSampleRate; the tone filter is tuned with it when Tone is applied.
     std::atomic<float> sampleRate{44100.0f};
     float mono = 0.0f;
+    // One piece of a run between the stages.
+    ControlTicks ticks;
+    float upperRun[ControlTicks::kMaxFrames], lowerRun[ControlTicks::kMaxFrames];
+    float monoRun[ControlTicks::kMaxFrames];
 };

@@ -82,3 +82,58 @@ float ValveOverdrive::process(float x) {
     valveOutputFilter.process(y);
     return flush(valveOutputFilter.low());
 }
+
+void ValveOverdrive::processRun(float* monoSignals, const ControlTicks& ticks) {
+    const bool on = switchedOn();
+    const bool driven = valveDriveOn.load(std::memory_order_relaxed);
+    const float sine = driveSine.load(std::memory_order_relaxed);
+    const float inverse = driveInverse.load(std::memory_order_relaxed);
+    const float direct = directDrive.load(std::memory_order_relaxed);
+    const float low = lowDrive.load(std::memory_order_relaxed);
+    const float threshold = params[45];
+    bool tuned = false;
+    // The filters in locals for the run; they belong to the audio thread.
+    StateVariableFilter input = valveInputFilter, shape = valveShapeFilter, tone = valveToneFilter,
+                        output = valveOutputFilter;
+    int start = 0;
+    for (int t = 0;; ++t) {
+        const int end = ticks.frame(t);
+        if ((on || valveRamping.load(std::memory_order_relaxed)) && end > start) {
+            if (!tuned) {
+                tone.setTuning(toneFilterCoefficient.load(std::memory_order_relaxed),
+                               toneFilterDamping.load(std::memory_order_relaxed));
+                tuned = true;
+            }
+            const float level = valveLevel.load(std::memory_order_relaxed);
+            if (driven) {
+                const float dryGain = drivenDryGain;
+                for (int i = start; i < end; ++i) {
+                    const float x = monoSignals[i];
+                    input.process(x);
+                    const float shaped = std::atan(input.low() * low);
+                    shape.process(6.0f * shaped);
+                    float s = shape.high() + (shape.band() + 0.25f * std::atan(direct * x));
+                    if (std::fabs(x) > threshold) s = std::atan(10.0f * s);
+                    tone.process(s);
+                    const float y = ((tone.low() * level * sine) + dryGain * x) * sine * inverse;
+                    monoSignals[i] = flush(output.process(y));
+                }
+            } else {
+                const float dryGain = cleanDryGain, wetGain = cleanWetGain;
+                for (int i = start; i < end; ++i) {
+                    const float x = monoSignals[i];
+                    tone.process(x);
+                    const float y = dryGain * x * inverse + tone.low() * wetGain;
+                    monoSignals[i] = flush(output.process(y));
+                }
+            }
+        }
+        if (t == ticks.ticks()) break;
+        if (ticks.counter(t) % 10 == 0) rampTick();
+        start = end;
+    }
+    valveInputFilter = input;
+    valveShapeFilter = shape;
+    valveToneFilter = tone;
+    valveOutputFilter = output;
+}

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "effects/control_ticks.h"
 #include "effects/parameter_values.h"
 #include "effects/state_variable_filter.h"
 
@@ -33,6 +34,9 @@ public:
     bool running() const { return switchedOn() || valveRamping.load(std::memory_order_relaxed); }
     // Once per frame while running: the new mono signal.
     float process(float x);
+    // A run of frames in place, ramp ticks included: equals rampTick on every 10th frame and
+    // process on every frame at which the valve runs. Settings are read once per run.
+    void processRun(float* monoSignals, const ControlTicks& ticks);
 
     float level() const { return valveLevel.load(std::memory_order_relaxed); }
     bool ramping() const { return valveRamping.load(std::memory_order_relaxed); }

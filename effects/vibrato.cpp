@@ -58,3 +58,52 @@ void Vibrato::process(float& upperSignal, float& lowerSignal, int sampleCounter)
     if (switchedOn(kLower) || ramping(kLower))
         lowerSignal = processManual(kLower, lowerSignal, sampleCounter);
 }
+
+void Vibrato::processRun(float* upperSignals, float* lowerSignals, const ControlTicks& ticks) {
+    float* const signals[2] = {upperSignals, lowerSignals};
+    const bool on[2] = {switchedOn(kUpper), switchedOn(kLower)};
+    const float strength[2] = {params[kStrength[kUpper]], params[kStrength[kLower]]};
+    bool running[2];
+    float level[2];
+    const auto takeState = [&] {
+        for (int m = 0; m < 2; ++m) {
+            running[m] = on[m] || ramping(m);
+            level[m] = vibratoLevel[m].load(std::memory_order_relaxed);
+        }
+    };
+    takeState();
+    int start = 0;
+    for (int t = 0;; ++t) {
+        const int end = ticks.frame(t);
+        for (int m = 0; m < 2; ++m) {
+            if (!running[m] || end == start) continue;
+            float* signal = signals[m] + start;
+            const int n = end - start;
+            if (DelayLine* line = vibratoLines[m]) {
+                line->processRun(signal, wet, n);
+            } else {
+                for (int i = 0; i < n; ++i) wet[i] = 0.0f;
+            }
+            const float dry = 1.0f - level[m];
+            const float wetLevel = level[m];
+            for (int i = 0; i < n; ++i) signal[i] = dry * signal[i] + wet[i] * wetLevel;
+        }
+        if (t == ticks.ticks()) break;
+        if (ticks.counter(t) % 10 == 0) {
+            rampTick(kUpper);
+            rampTick(kLower);
+            takeState();
+        }
+        // The shared oscillator moves at most once per tick, and only for a running manual.
+        bool stepped = false;
+        for (int m = 0; m < 2; ++m) {
+            if (!running[m]) continue;
+            if (!stepped) {
+                vibratoLfoValue = vibratoLfo.step();
+                stepped = true;
+            }
+            if (DelayLine* line = vibratoLines[m]) line->setDelayMs(2.0f * vibratoLfoValue * strength[m]);
+        }
+        start = end;
+    }
+}

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "effects/control_ticks.h"
 #include "effects/delay_line.h"
 #include "effects/lfo.h"
 #include "effects/parameter_values.h"
@@ -34,6 +35,9 @@ public:
     void rampTick(int manual);
     // Once per frame.
     void process(float& upperSignal, float& lowerSignal, int sampleCounter);
+    // A run of frames in place, ramp ticks included: equals rampTick for both manuals on every
+    // 10th frame and process on every frame. The switches and strengths are read once per run.
+    void processRun(float* upperSignals, float* lowerSignals, const ControlTicks& ticks);
 
     float level(int manual) const { return vibratoLevel[manual].load(std::memory_order_relaxed); }
     bool ramping(int manual) const { return vibratoRamping[manual].load(std::memory_order_relaxed); }
@@ -56,4 +60,6 @@ private:
     std::atomic<bool> vibratoRamping[2] = {false, false};
     float vibratoLfoValue = 0.0f;
     bool vibratoLfoStepped = false;
+    // The wet signal of a stretch between two ticks.
+    float wet[ControlTicks::kMaxFrames];
 };
