@@ -3,6 +3,10 @@
 
 #include <cstddef>
 #include <new>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TWX9_LANES 1
+#endif
 
 // The reads of a short run may meet its own writes, so a vectorised loop would only pay for its
 // overlap checks; these loops are kept scalar (which changes no result).
@@ -77,6 +81,74 @@ public:
         if (writeIndex >= size) writeIndex = 0;
         readIndex += n;
         if (readIndex >= size) readIndex = 0;
+    }
+
+    // Two or four interpolating lines stepped together, one line per lane: equals processRun on
+    // each, line k writing in[k][i] and giving out[i][k]. Each lane does exactly the operations
+    // of interpolated(), so the results are the same bits.
+    static void processRunTogether(DelayLine* const* lines, int count, const float* const* in,
+                                   float (*out)[4], int n) {
+        bool clear = count == 2 || count == 4;
+        for (int k = 0; k < count && clear; ++k) {
+            const DelayLine& line = *lines[k];
+            clear = line.usable() && line.interpolate && line.writeIndex + n <= line.size &&
+                    line.readIndex >= 1 && line.readIndex + n + 2 <= line.size;
+        }
+#if defined(TWX9_LANES)
+        if (clear) {
+            float* w[4];
+            const float* r[4];
+            alignas(16) float f[4] = {}, f2[4] = {}, f3[4] = {};
+            for (int k = 0; k < count; ++k) {
+                DelayLine& line = *lines[k];
+                w[k] = line.samples + line.writeIndex;
+                r[k] = line.samples + line.readIndex - 1;
+                f[k] = line.fraction;
+                f2[k] = line.fraction2;
+                f3[k] = line.fraction3;
+            }
+            const __m128 vf = _mm_load_ps(f), vf2 = _mm_load_ps(f2), vf3 = _mm_load_ps(f3);
+            const __m128 two = _mm_set1_ps(2.0f);
+            for (int i = 0; i < n; ++i) {
+                __m128 xm1, x0, x1, x2;
+                if (count == 4) {
+                    for (int k = 0; k < 4; ++k) w[k][i] = in[k][i];
+                    // Four neighbours of each line, turned into one neighbour of every line.
+                    const __m128 a = _mm_loadu_ps(r[0] + i), b = _mm_loadu_ps(r[1] + i);
+                    const __m128 c = _mm_loadu_ps(r[2] + i), d = _mm_loadu_ps(r[3] + i);
+                    const __m128 abLow = _mm_unpacklo_ps(a, b), abHigh = _mm_unpackhi_ps(a, b);
+                    const __m128 cdLow = _mm_unpacklo_ps(c, d), cdHigh = _mm_unpackhi_ps(c, d);
+                    xm1 = _mm_movelh_ps(abLow, cdLow);
+                    x0 = _mm_movehl_ps(cdLow, abLow);
+                    x1 = _mm_movelh_ps(abHigh, cdHigh);
+                    x2 = _mm_movehl_ps(cdHigh, abHigh);
+                } else {
+                    w[0][i] = in[0][i];
+                    w[1][i] = in[1][i];
+                    const __m128 a = _mm_loadu_ps(r[0] + i), b = _mm_loadu_ps(r[1] + i);
+                    const __m128 low = _mm_unpacklo_ps(a, b), high = _mm_unpackhi_ps(a, b);
+                    xm1 = low;
+                    x0 = _mm_movehl_ps(low, low);
+                    x1 = high;
+                    x2 = _mm_movehl_ps(high, high);
+                }
+                const __m128 square = _mm_mul_ps(
+                    _mm_add_ps(_mm_sub_ps(_mm_sub_ps(x1, _mm_mul_ps(two, x0)), x2), _mm_mul_ps(two, xm1)), vf2);
+                const __m128 cube = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_sub_ps(x0, x1), x2), xm1), vf3);
+                const __m128 slope = _mm_mul_ps(_mm_sub_ps(x1, xm1), vf);
+                _mm_storeu_ps(out[i], _mm_add_ps(_mm_add_ps(_mm_add_ps(square, cube), slope), x0));
+            }
+            for (int k = 0; k < count; ++k) {
+                DelayLine& line = *lines[k];
+                line.writeIndex += n;
+                if (line.writeIndex >= line.size) line.writeIndex = 0;
+                line.readIndex += n;
+            }
+            return;
+        }
+#endif
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < count; ++k) out[i][k] = lines[k]->process(in[k][i]);
     }
 
     // How many frames a line without interpolation can read before its reads reach a sample

@@ -331,25 +331,27 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
 }
 
 void RotarySpeaker::runSweptLines(const ControlTicks& ticks, bool complex) {
-    DelayLine& lineC = *lines[kLineC];
-    DelayLine& lineD = *lines[kLineD];
-    DelayLine& lineE = *lines[kLineE];
-    DelayLine& lineF = *lines[kLineF];
+    // Lanes: c1, e1, c2, e2 in Complex mode, otherwise c1, c2.
+    DelayLine* const complexLines[4] = {lines[kLineC], lines[kLineE], lines[kLineD], lines[kLineF]};
+    DelayLine* const plainLines[2] = {lines[kLineC], lines[kLineD]};
     int start = 0;
     for (int t = 0;; ++t) {
         const int end = ticks.frame(t);
-        const int n = end - start;
-        lineC.processRun(run.hornA + start, run.c1 + start, n);
-        if (complex) lineE.processRun(run.echo1 + start, run.e1 + start, n);
-        lineD.processRun(run.hornB + start, run.c2 + start, n);
-        if (complex) lineF.processRun(run.echo2 + start, run.e2 + start, n);
+        if (complex) {
+            const float* const in[4] = {run.hornA + start, run.echo1 + start, run.hornB + start,
+                                        run.echo2 + start};
+            DelayLine::processRunTogether(complexLines, 4, in, run.swept + start, end - start);
+        } else {
+            const float* const in[2] = {run.hornA + start, run.hornB + start};
+            DelayLine::processRunTogether(plainLines, 2, in, run.swept + start, end - start);
+        }
         if (t == ticks.ticks()) break;
         const Sweep& sweep = run.sweep[t];
-        lineC.setDelayMs(sweep.delayC);
-        lineD.setDelayMs(sweep.delayD);
+        lines[kLineC]->setDelayMs(sweep.delayC);
+        lines[kLineD]->setDelayMs(sweep.delayD);
         if (sweep.sweepReflections) {
-            lineF.setDelayMs(sweep.delayF);
-            lineE.setDelayMs(sweep.delayE);
+            lines[kLineF]->setDelayMs(sweep.delayF);
+            lines[kLineE]->setDelayMs(sweep.delayE);
         }
         start = end;
     }
@@ -366,9 +368,9 @@ void RotarySpeaker::runChannelSums(const ControlTicks& ticks, bool complex, floa
             for (int i = start; i < end; ++i) {
                 const double hornPart = 1.5 * run.horn[i], drumPart = 1.5 * run.drum[i];
                 float channel1 = static_cast<float>(
-                    hornPart + (run.e1[i] + (run.hornA[i] * 0.3f + run.echo1[i] * 1.5f + run.c1[i])) + drumPart);
+                    hornPart + (run.swept[i][1] + (run.hornA[i] * 0.3f + run.echo1[i] * 1.5f + run.swept[i][0])) + drumPart);
                 float channel2 = static_cast<float>(
-                    hornPart + (run.e2[i] + (run.hornB[i] * 0.3f + run.echo2[i] * 1.5f + run.c2[i])) + drumPart);
+                    hornPart + (run.swept[i][3] + (run.hornB[i] * 0.3f + run.echo2[i] * 1.5f + run.swept[i][2])) + drumPart);
                 channel1 *= 0.033f;
                 channel2 *= 0.033f;
                 left[i] = (weight * channel1 + channel2) * volume;
@@ -378,9 +380,9 @@ void RotarySpeaker::runChannelSums(const ControlTicks& ticks, bool complex, floa
             for (int i = start; i < end; ++i) {
                 const double hornPart = 1.5 * run.horn[i], drumPart = 1.5 * run.drum[i];
                 float channel1 = static_cast<float>(
-                    (run.hornA[i] * 0.3f + run.echo1[i] * 1.5f + run.c1[i] + run.drumA[i]) + hornPart + drumPart);
+                    (run.hornA[i] * 0.3f + run.echo1[i] * 1.5f + run.swept[i][0] + run.drumA[i]) + hornPart + drumPart);
                 float channel2 = static_cast<float>(
-                    (run.hornB[i] * 0.3f + run.echo2[i] * 1.5f + run.c2[i] + run.drumB[i]) + hornPart + drumPart);
+                    (run.hornB[i] * 0.3f + run.echo2[i] * 1.5f + run.swept[i][1] + run.drumB[i]) + hornPart + drumPart);
                 channel1 *= 0.033f;
                 channel2 *= 0.033f;
                 left[i] = (weight * channel1 + channel2) * volume;

@@ -117,7 +117,7 @@ private:
     struct RunBuffers {
         float horn[kRun], drum[kRun], hornA[kRun], hornB[kRun], drumA[kRun], drumB[kRun];
         float echo1[kRun], echo2[kRun], lineA[kRun], lineB[kRun];
-        float c1[kRun], c2[kRun], e1[kRun], e2[kRun];
+        float swept[kRun][4];  // the swept lines' outputs, lanes as runSweptLines sets them
         Sweep sweep[kRun];
         float weight[kRun + 1];  // ownChannelWeight from each tick on; [0] before the first
     } run;

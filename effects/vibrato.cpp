@@ -75,18 +75,30 @@ void Vibrato::processRun(float* upperSignals, float* lowerSignals, const Control
     int start = 0;
     for (int t = 0;; ++t) {
         const int end = ticks.frame(t);
-        for (int m = 0; m < 2; ++m) {
-            if (!running[m] || end == start) continue;
-            float* signal = signals[m] + start;
-            const int n = end - start;
-            if (DelayLine* line = vibratoLines[m]) {
-                line->processRun(signal, wet, n);
-            } else {
-                for (int i = 0; i < n; ++i) wet[i] = 0.0f;
+        const int n = end - start;
+        if (running[kUpper] && running[kLower] && vibratoLines[kUpper] && vibratoLines[kLower]) {
+            // Both lines in one pass, a lane each.
+            const float* const in[2] = {upperSignals + start, lowerSignals + start};
+            DelayLine::processRunTogether(vibratoLines, 2, in, wetPair, n);
+            for (int m = 0; m < 2; ++m) {
+                float* signal = signals[m] + start;
+                const float dry = 1.0f - level[m];
+                const float wetLevel = level[m];
+                for (int i = 0; i < n; ++i) signal[i] = dry * signal[i] + wetPair[i][m] * wetLevel;
             }
-            const float dry = 1.0f - level[m];
-            const float wetLevel = level[m];
-            for (int i = 0; i < n; ++i) signal[i] = dry * signal[i] + wet[i] * wetLevel;
+        } else {
+            for (int m = 0; m < 2; ++m) {
+                if (!running[m]) continue;
+                float* signal = signals[m] + start;
+                if (DelayLine* line = vibratoLines[m]) {
+                    line->processRun(signal, wet, n);
+                } else {
+                    for (int i = 0; i < n; ++i) wet[i] = 0.0f;
+                }
+                const float dry = 1.0f - level[m];
+                const float wetLevel = level[m];
+                for (int i = 0; i < n; ++i) signal[i] = dry * signal[i] + wet[i] * wetLevel;
+            }
         }
         if (t == ticks.ticks()) break;
         if (ticks.counter(t) % 10 == 0) {

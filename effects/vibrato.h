@@ -60,6 +60,7 @@ private:
     std::atomic<bool> vibratoRamping[2] = {false, false};
     float vibratoLfoValue = 0.0f;
     bool vibratoLfoStepped = false;
-    // The wet signal of a stretch between two ticks.
+    // The wet signal of a stretch between two ticks, of one manual or of both.
     float wet[ControlTicks::kMaxFrames];
+    float wetPair[ControlTicks::kMaxFrames][4];
 };
