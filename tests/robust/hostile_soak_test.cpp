@@ -1,8 +1,9 @@
 // Hostile input of every kind a host or a user can hand the organ, in seeded rounds, each in a
 // forked child so that a crash is counted and the run goes on. A round holds a note on one
 // manual of two organs, hands one of them its hostile input while the other plays on untouched,
-// returns both to sane values (program 0 at 44100 Hz) and checks that the first block after that
-// is finite and at the untouched organ's level, and that a message sent with it arrives.
+// returns both to sane values (program 0 with its factory values at 44100 Hz) and checks that
+// the first block after that is finite and at the untouched organ's level, and that a message
+// sent with it arrives.
 // Prints per kind of input the rounds tried, crashes, non-finite output and lost sound; only
 // "tried" may be above zero. TWX9_SOAK_SECONDS bounds the run (default 60).
 #include <gtest/gtest.h>
@@ -132,10 +133,11 @@ struct HandList {
     std::vector<VstMidiEvent> midi;
     std::vector<VstEvent*> entries;
     std::vector<char> memory;
-    // A message that leaves the held note and the probe alone: volumes, drawbars, ignored
-    // controllers and statuses, data bytes with the top bit set.
+    // A message that leaves the held note and the probe alone: the master volume (applied after
+    // the speaker's reflections, so it leaves no echo), ignored controllers and statuses, data
+    // bytes with the top bit set.
     void addHarmless(Dice& dice, int32_t offset) {
-        static const uint8_t controllers[] = {7, 3, 75, 76, 77, 78, 79, 80, 81, 82, 83, 2, 91};
+        static const uint8_t controllers[] = {7, 7, 7, 2, 91, 74, 84, 119};
         VstMidiEvent event{};
         event.type = kVstMidiType;
         event.byteSize = sizeof(event);
@@ -173,15 +175,20 @@ public:
 private:
     uint8_t playOneManual(int manual) {
         Organ hit, untouched;
+        for (int32_t i = 0; i < 66; ++i) factory[i] = untouched.host.getParameter(i);
         for (Organ* organ : {&hit, &untouched}) {
             organ->host.noteOn(manual + 1, kHeldKey[manual]);
             organ->host.render(4 * kBlock);
         }
         uint8_t failures = attack(hit.host, untouched.host);
 
-        // Sane values again, and a speed switch to slow (program 0 is slow already) as a probe
-        // that the queue still delivers.
+        // Sane values again: program 0 with its factory values, which the untouched organ still
+        // holds (edits are kept in the current program, so the hostile values may sit in it),
+        // applied once more in program order at 44100 Hz. Then a speed switch to slow (program 0
+        // is slow already) as a probe that the queue still delivers.
         for (Organ* organ : {&hit, &untouched}) {
+            organ->host.dispatch(effSetProgram, 0, 0);
+            for (int32_t i = 0; i < 66; ++i) organ->host.setParameter(i, factory[i]);
             organ->host.dispatch(effSetProgram, 0, 0);
             organ->host.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
             organ->host.clearCalls();
@@ -191,12 +198,28 @@ private:
         const Block reference = untouched.host.render(kBlock);
         bool probeArrived = false;
         for (const HostCall& call : hit.host.calls(audioMasterAutomate)) probeArrived |= call.index == 49;
-        if (!finite(recovered) || !finite(hit.host.render(kBlock))) failures |= kNonFinite;
+        // The speaker's reflection lines remember 35 ms, longer than a block: the first block
+        // still carries echoes of the hostile state, louder or quieter than the usual ones, so it
+        // must lie within a factor of four of the usual level (a lost note is far below that);
+        // the third, past those echoes, within a factor of two.
+        const Block second = hit.host.render(kBlock);
+        untouched.host.render(kBlock);
+        const Block third = hit.host.render(kBlock);
+        const Block thirdReference = untouched.host.render(kBlock);
+        if (!finite(recovered) || !finite(second) || !finite(third)) failures |= kNonFinite;
         const float level = rms(recovered), usual = rms(reference);
-        if (!probeArrived || !(level >= 0.5f * usual && level <= 2.0f * usual)) failures |= kLostSound;
+        const float settled = rms(third), settledUsual = rms(thirdReference);
+        if (!probeArrived || !(level >= 0.25f * usual && level <= 4.0f * usual) ||
+            !(settled >= 0.5f * settledUsual && settled <= 2.0f * settledUsual))
+            failures |= kLostSound;
         if (std::getenv("TWX9_SOAK_VERBOSE")) {
-            std::fprintf(stderr, "%s, manual %d: level %g, usual %g, probe %s\n", kCategoryNames[category],
-                         manual + 1, double(level), double(usual), probeArrived ? "arrived" : "lost");
+            std::fprintf(stderr, "%s, manual %d: level %g (usual %g), settled %g (usual %g), probe %s\n",
+                         kCategoryNames[category], manual + 1, double(level), double(usual), double(settled),
+                         double(settledUsual), probeArrived ? "arrived" : "lost");
+            for (int32_t i = 0; i < 66; ++i)
+                if (hit.host.getParameter(i) != untouched.host.getParameter(i))
+                    std::fprintf(stderr, "  parameter %d: %g, usual %g\n", i, double(hit.host.getParameter(i)),
+                                 double(untouched.host.getParameter(i)));
         }
         return failures;
     }
@@ -250,6 +273,10 @@ private:
                                            INT_MAX, static_cast<int32_t>(kBlock + dice.next(INT_MAX - kBlock))};
                     list.addHarmless(dice, far[dice.next(5)]);
                 }
+                if (std::getenv("TWX9_SOAK_VERBOSE"))
+                    for (const VstMidiEvent& e : list.midi)
+                        std::fprintf(stderr, "  step %d: %02x %d %d at %d\n", step, e.midiData[0] & 0xff, e.midiData[1],
+                                     e.midiData[2] & 0xff, e.deltaFrames);
                 hit.sendEvents(list.build(static_cast<int32_t>(list.midi.size())));
                 break;
             }
@@ -447,7 +474,7 @@ private:
         }
         // Wild values were only here for their texts; what they do to the sound is another
         // kind of input.
-        hit.dispatch(effSetProgram, 0, 0);
+        for (int32_t i = 1; i < 66; ++i) hit.setParameter(i, factory[i]);
         for (int32_t pin = -1; pin < 3; ++pin) {
             VstPinProperties properties;
             std::memset(&properties, 'X', sizeof(properties));
@@ -503,6 +530,7 @@ private:
 
     Category category;
     Dice dice;
+    float factory[66] = {};  // program 0 as built
 };
 
 struct Tally {
