@@ -1,7 +1,8 @@
 // The editor open while the audio thread plays: MIDI notes light the lamps, MIDI drawbars and
 // program changes notify the editor from the audio thread, while the user-interface thread runs
-// idle, drags knobs, switches panels and reopens the window. Run under ThreadSanitizer by
-// tests/editor/tsan_check.sh; in the plain build it checks that the panel ends up consistent.
+// idle, drags knobs, switches panels and reopens the window, or opens, idles and closes it over
+// and over. Run under ThreadSanitizer by tests/editor/tsan_check.sh; in the plain build it checks
+// that the panel ends up consistent.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -56,6 +57,24 @@ void sendMidi(OrganPlugin& plugin, uint8_t status, uint8_t data1, uint8_t data2,
     plugin.processEvents(&list);
 }
 
+// The audio thread's side: notes on all three manuals, MIDI drawbars and program changes, each
+// list followed by a block, until told to stop.
+void playUntil(OrganPlugin& plugin, const std::atomic<bool>& stop) {
+    Dice dice{7};
+    std::vector<float> zeros(256, 0.0f), left(256), right(256);
+    float* inputs[2] = {zeros.data(), zeros.data()};
+    float* outputs[2] = {left.data(), right.data()};
+    while (!stop.load(std::memory_order_relaxed)) {
+        const uint8_t channel = uint8_t(dice.next(3));
+        const uint8_t key = uint8_t(36 + dice.next(48));
+        sendMidi(plugin, 0x90 | channel, key, 100, int32_t(dice.next(256)));
+        sendMidi(plugin, 0x80 | channel, key, 0, int32_t(dice.next(256)));
+        if (dice.next(4) == 0) sendMidi(plugin, 0xb0, uint8_t(75 + dice.next(9)), uint8_t(dice.next(128)), 0);
+        if (dice.next(40) == 0) sendMidi(plugin, 0xc0, uint8_t(dice.next(32)), 0, 0);
+        plugin.processReplacing(inputs, outputs, 256);
+    }
+}
+
 }  // namespace
 
 TEST(EditorStress, AudioThreadNotificationsWhileTheWindowIsUsed) {
@@ -71,21 +90,7 @@ TEST(EditorStress, AudioThreadNotificationsWhileTheWindowIsUsed) {
     plugin.resume();
 
     std::atomic<bool> stop{false};
-    std::thread audio([&] {
-        Dice dice{7};
-        std::vector<float> zeros(256, 0.0f), left(256), right(256);
-        float* inputs[2] = {zeros.data(), zeros.data()};
-        float* outputs[2] = {left.data(), right.data()};
-        while (!stop.load(std::memory_order_relaxed)) {
-            const uint8_t channel = uint8_t(dice.next(3));
-            const uint8_t key = uint8_t(36 + dice.next(48));
-            sendMidi(plugin, 0x90 | channel, key, 100, int32_t(dice.next(256)));
-            sendMidi(plugin, 0x80 | channel, key, 0, int32_t(dice.next(256)));
-            if (dice.next(4) == 0) sendMidi(plugin, 0xb0, uint8_t(75 + dice.next(9)), uint8_t(dice.next(128)), 0);
-            if (dice.next(40) == 0) sendMidi(plugin, 0xc0, uint8_t(dice.next(32)), 0, 0);
-            plugin.processReplacing(inputs, outputs, 256);
-        }
-    });
+    std::thread audio([&] { playUntil(plugin, stop); });
 
     Dice dice{11};
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
@@ -123,4 +128,48 @@ TEST(EditorStress, AudioThreadNotificationsWhileTheWindowIsUsed) {
     EXPECT_GT(automations.load(), 0);
     plugin.dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
     (void)reopenings;
+}
+
+TEST(EditorStress, TheWindowOpensIdlesAndClosesOverAndOverWhileTheOrganPlays) {
+    OrganPlugin plugin(&host);
+    auto* editor = static_cast<OrganEditor*>(plugin.getEditor());
+    static int parentWindow;
+    headless::setTicks(0);
+    // The warm-up ends through the host here, so that the first opening's start-up sequence runs
+    // while the organ already plays.
+    plugin.setParameter(kMute, 0.0f);
+    plugin.resume();
+
+    std::atomic<bool> stop{false};
+    std::thread audio([&] { playUntil(plugin, stop); });
+
+    Dice dice{13};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
+    int openings = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        ASSERT_EQ(plugin.dispatcher(effEditOpen, 0, 0, &parentWindow, 0.0f), 1);
+        ++openings;
+        // A few idles, from none (closed at once) to a good many, at a host's idle pace.
+        for (uint32_t n = dice.next(12); n > 0; --n) {
+            headless::advanceTicks(10 + dice.next(60));
+            plugin.dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+        }
+        plugin.dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+        // Hosts also idle a closed editor now and then.
+        if (dice.next(4) == 0) plugin.dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+    }
+    stop = true;
+    audio.join();
+
+    EXPECT_GT(openings, 10);
+    EXPECT_EQ(headless::openWindowCount(), 0);
+    // Opened once more with the audio thread quiet, the panel shows the plug-in's values.
+    ASSERT_EQ(plugin.dispatcher(effEditOpen, 0, 0, &parentWindow, 0.0f), 1);
+    headless::advanceTicks(300);
+    plugin.dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+    for (int32_t i = 0; i < kNumParameters; ++i)
+        if (CControl* c = editor->controlOfTag(i)) {
+            EXPECT_EQ(c->getValue(), plugin.getParameter(i)) << i;
+        }
+    plugin.dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
 }
