@@ -29,6 +29,8 @@ public:
 
     float currentCoefficient() const { return coefficient; }
     float memory() const { return state; }
+    // For an owner that runs the recursion of a run itself and hands the memory back.
+    void setMemory(float m) { state = m; }
 
 private:
     float coefficient = 0.0f;

@@ -3,10 +3,8 @@
 
 #include <cstddef>
 #include <new>
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define TWX9_LANES 1
-#endif
+
+#include "effects/lanes.h"
 
 // The reads of a short run may meet its own writes, so a vectorised loop would only pay for its
 // overlap checks; these loops are kept scalar (which changes no result).
@@ -84,10 +82,10 @@ public:
     }
 
     // Two or four interpolating lines stepped together, one line per lane: equals processRun on
-    // each, line k writing in[k][i] and giving out[i][k]. Each lane does exactly the operations
-    // of interpolated(), so the results are the same bits.
+    // each, line k writing in[k][i * inStride] and giving out[i][k]. Each lane does exactly the
+    // operations of interpolated(), so the results are the same bits.
     static void processRunTogether(DelayLine* const* lines, int count, const float* const* in,
-                                   float (*out)[4], int n) {
+                                   int inStride, float (*out)[4], int n) {
         bool clear = count == 2 || count == 4;
         for (int k = 0; k < count && clear; ++k) {
             const DelayLine& line = *lines[k];
@@ -112,7 +110,7 @@ public:
             for (int i = 0; i < n; ++i) {
                 __m128 xm1, x0, x1, x2;
                 if (count == 4) {
-                    for (int k = 0; k < 4; ++k) w[k][i] = in[k][i];
+                    for (int k = 0; k < 4; ++k) w[k][i] = in[k][i * inStride];
                     // Four neighbours of each line, turned into one neighbour of every line.
                     const __m128 a = _mm_loadu_ps(r[0] + i), b = _mm_loadu_ps(r[1] + i);
                     const __m128 c = _mm_loadu_ps(r[2] + i), d = _mm_loadu_ps(r[3] + i);
@@ -123,8 +121,8 @@ public:
                     x1 = _mm_movelh_ps(abHigh, cdHigh);
                     x2 = _mm_movehl_ps(cdHigh, abHigh);
                 } else {
-                    w[0][i] = in[0][i];
-                    w[1][i] = in[1][i];
+                    w[0][i] = in[0][i * inStride];
+                    w[1][i] = in[1][i * inStride];
                     const __m128 a = _mm_loadu_ps(r[0] + i), b = _mm_loadu_ps(r[1] + i);
                     const __m128 low = _mm_unpacklo_ps(a, b), high = _mm_unpackhi_ps(a, b);
                     xm1 = low;
@@ -148,7 +146,7 @@ public:
         }
 #endif
         for (int i = 0; i < n; ++i)
-            for (int k = 0; k < count; ++k) out[i][k] = lines[k]->process(in[k][i]);
+            for (int k = 0; k < count; ++k) out[i][k] = lines[k]->process(in[k][i * inStride]);
     }
 
     // How many frames a line without interpolation can read before its reads reach a sample

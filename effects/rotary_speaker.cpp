@@ -213,11 +213,16 @@ RotarySpeaker::Output RotarySpeaker::process(float x, int sampleCounter) {
 }
 
 bool RotarySpeaker::runFits(int frames) const {
+#if defined(TWX9_LANES)
     for (const DelayLine* line : lines)
         if (!line || !line->usable()) return false;
     // The reflections are read for the whole run before it is written; at the organ's rates
     // they are far longer than a run.
     return lines[kLineA]->readAheadFrames() >= frames && lines[kLineB]->readAheadFrames() >= frames;
+#else
+    (void)frames;
+    return false;
+#endif
 }
 
 void RotarySpeaker::processRun(const float* x, const int32_t* counters, const ControlTicks& ticks,
@@ -231,14 +236,19 @@ void RotarySpeaker::processRun(const float* x, const int32_t* counters, const Co
         }
         return;
     }
+#if defined(TWX9_LANES)
     const bool complex = params[56] > 0.5f;
     const bool drumModulated = drumSlowSpeed.load(std::memory_order_relaxed) > 0.0f;
     const float volume = params[10];
     runRecursion(x, ticks, complex, drumModulated);
     runSweptLines(ticks, complex);
     runChannelSums(ticks, complex, volume, left, right);
+#endif
 }
 
+#if defined(TWX9_LANES)
+// Lane 0 carries microphone channel 1 (chain A, line A), lane 1 channel 2 (chain B, line B);
+// for the two filters on the horn band lane 0 is the presence filter, lane 1 the bottom filter.
 void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool complex,
                                  bool drumModulated) {
     const int frames = ticks.frame(ticks.ticks());
@@ -248,61 +258,93 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
     lines[kLineA]->readAhead(lineA, frames);
     lines[kLineB]->readAhead(lineB, frames);
 
-    // The recursive state in locals for the run.
-    StateVariableFilter crossover = crossoverFilter, presence = hornPresenceFilter,
-                        bottom = hornLowFilter;
+    StateVariableFilter crossover = crossoverFilter;
+    const __m128 bandCoefficient =
+        lanes::pair(hornPresenceFilter.currentCoefficient(), hornLowFilter.currentCoefficient());
+    const __m128 bandDamping = lanes::pair(hornPresenceFilter.currentDamping(), hornLowFilter.currentDamping());
+    __m128 bandHigh = lanes::pair(hornPresenceFilter.high(), hornLowFilter.high());
+    __m128 bandBand = lanes::pair(hornPresenceFilter.band(), hornLowFilter.band());
+    __m128 bandLow = lanes::pair(hornPresenceFilter.low(), hornLowFilter.low());
+
+    // Phase stage k of the run is stage 7 - k of chain A and stage 3 - k of chain B.
     AllpassStage stages[8];
     for (int k = 0; k < 8; ++k) stages[k] = phaseStages[k];
-    float outA = phaseOutA, outB = phaseOutB;
-    float reflection1 = echo1, reflection2 = echo2, reflection1Previous = echo1Previous;
+    __m128 stageCoefficient[4], stageMemory[4];
+    const auto takeCoefficients = [&] {
+        for (int k = 0; k < 4; ++k)
+            stageCoefficient[k] = lanes::pair(stages[7 - k].currentCoefficient(), stages[3 - k].currentCoefficient());
+    };
+    takeCoefficients();
+    for (int k = 0; k < 4; ++k) stageMemory[k] = lanes::pair(stages[7 - k].memory(), stages[3 - k].memory());
+    __m128 phaseOut = lanes::pair(phaseOutA, phaseOutB);
+    __m128 reflections = lanes::pair(echo1, echo2);
+    // What each line feeds back: the other line's output of the previous frame.
+    __m128 fedBack = lanes::pair(echo2, echo1Previous);
+    float horn = hornSignal, drum = drumSignal;
+    __m128 horns = lanes::pair(hornA, hornB), drums = lanes::pair(drumA, drumB);
 
     run.weight[0] = ownChannelWeight;
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 threshold = _mm_set1_ps(kFlushThreshold);
     int start = 0;
     for (int t = 0;; ++t) {
         const int end = ticks.frame(t);
-        // Values that only change at the ticks.
-        const float modA3 = hornModA + 3.0f, modB3 = hornModB + 3.0f;
-        const float drumGainA = drumModA * 0.6f + 1.0f, drumGainB = drumModB * 0.6f + 1.0f;
-        const float feedback = crossFeedback;
+        // Values that only change at the ticks. Each channel's full horn band follows the other
+        // microphone's modulator, the subtracted bottom of the band its own.
+        const __m128 otherMod = lanes::pair(hornModB + 3.0f, hornModA + 3.0f);
+        const __m128 ownMod = lanes::pair(hornModA + 3.0f, hornModB + 3.0f);
+        const __m128 drumGain = lanes::pair(drumModA * 0.6f + 1.0f, drumModB * 0.6f + 1.0f);
+        const __m128 feedback = _mm_set1_ps(crossFeedback);
         for (int i = start; i < end; ++i) {
             crossover.process(x[i]);
-            const float drum = 5.0f * crossover.low();
+            drum = 5.0f * crossover.low();
             const float high = crossover.high();
-            presence.process(high);
-            bottom.process(high);
-            const float horn = static_cast<float>(high + presence.low() * 0.3);
-            float drum1 = drum, drum2 = drum;
-            if (drumModulated) {
-                drum1 = drumGainA * drum;
-                drum2 = drumGainB * drum;
+
+            const __m128 in = _mm_set1_ps(flush(high));
+            const __m128 l = lanes::flush(bandLow), b = lanes::flush(bandBand);
+            bandHigh = _mm_sub_ps(_mm_sub_ps(in, l), _mm_mul_ps(b, bandDamping));
+            bandBand = _mm_add_ps(_mm_mul_ps(bandCoefficient, bandHigh), b);
+            bandLow = _mm_add_ps(_mm_mul_ps(bandBand, bandCoefficient), l);
+            horn = static_cast<float>(high + lanes::first(bandLow) * 0.3);
+            const __m128 hornLanes = _mm_set1_ps(horn);
+
+            drums = _mm_set1_ps(drum);
+            if (drumModulated) drums = _mm_mul_ps(drumGain, drums);
+            const __m128 bottomPart = _mm_set1_ps(lanes::second(bandLow) * 16.5f);
+            horns = lanes::flush(_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(hornLanes, otherMod), _mm_set1_ps(3.3f)),
+                                            _mm_mul_ps(bottomPart, ownMod)));
+
+            // The allpass stages pass nothing for a vanishing input and keep their memory.
+            __m128 v = _mm_add_ps(_mm_mul_ps(phaseOut, _mm_set1_ps(0.33f)), hornLanes);
+            for (int k = 0; k < 4; ++k) {
+                const __m128 passes = _mm_cmpnlt_ps(_mm_and_ps(v, magnitudeMask), threshold);
+                const __m128 y = _mm_sub_ps(stageMemory[k], _mm_mul_ps(stageCoefficient[k], v));
+                const __m128 memory = _mm_add_ps(_mm_mul_ps(y, stageCoefficient[k]), v);
+                stageMemory[k] = _mm_or_ps(_mm_and_ps(passes, memory), _mm_andnot_ps(passes, stageMemory[k]));
+                v = _mm_and_ps(passes, y);
             }
-            const float bottomPart = bottom.low() * 16.5f;
-            float horn1 = flush(horn * modB3 * 3.3f - bottomPart * modA3);
-            float horn2 = flush(horn * modA3 * 3.3f - bottomPart * modB3);
-            outA = stages[4].process(
-                stages[5].process(stages[6].process(stages[7].process(outA * 0.33f + horn))));
-            outB = stages[0].process(
-                stages[1].process(stages[2].process(stages[3].process(outB * 0.33f + horn))));
-            horn1 += outA;
-            horn2 += outB;
-            reflection1 = flush(lineA[i]);
-            lineA[i] = horn1 + drum1 - horn2 * 0.3f - feedback * reflection2;
-            reflection2 = flush(lineB[i]);
-            lineB[i] = horn2 + drum2 - horn1 * 0.3f - feedback * reflection1Previous;
-            reflection1Previous = reflection1;
+            phaseOut = v;
+            horns = _mm_add_ps(horns, phaseOut);
+
+            reflections = lanes::flush(lanes::pair(lineA[i], lineB[i]));
+            const __m128 inputs = _mm_sub_ps(
+                _mm_sub_ps(_mm_add_ps(horns, drums), _mm_mul_ps(lanes::swapped(horns), _mm_set1_ps(0.3f))),
+                _mm_mul_ps(feedback, fedBack));
+            lineA[i] = lanes::first(inputs);
+            lineB[i] = lanes::second(inputs);
+            fedBack = lanes::swapped(reflections);
+
             run.horn[i] = horn;
             run.drum[i] = drum;
-            run.hornA[i] = horn1;
-            run.hornB[i] = horn2;
-            run.drumA[i] = drum1;
-            run.drumB[i] = drum2;
-            run.echo1[i] = reflection1;
-            run.echo2[i] = reflection2;
+            _mm_storel_pi(reinterpret_cast<__m64*>(run.hornPair[i]), horns);
+            _mm_storel_pi(reinterpret_cast<__m64*>(run.drumPair[i]), drums);
+            _mm_storel_pi(reinterpret_cast<__m64*>(run.echoPair[i]), reflections);
         }
         if (t == ticks.ticks()) break;
         if (ticks.counter(t) % 100 == 0) updateRotors();
         run.sweep[t] = updateModulators(complex);
         applySweep(run.sweep[t], stages);
+        takeCoefficients();
         run.weight[t + 1] = ownChannelWeight;
         start = end;
     }
@@ -310,24 +352,25 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
     lines[kLineB]->writeBehind(lineB, frames);
 
     crossoverFilter = crossover;
-    hornPresenceFilter = presence;
-    hornLowFilter = bottom;
-    for (int k = 0; k < 8; ++k) phaseStages[k] = stages[k];
-    phaseOutA = outA;
-    phaseOutB = outB;
-    echo1 = reflection1;
-    echo2 = reflection2;
-    echo1Previous = reflection1Previous;
-    if (frames > 0) {
-        const int last = frames - 1;
-        hornSignal = run.horn[last];
-        drumSignal = run.drum[last];
-        hornLowSignal = bottom.low();
-        hornA = run.hornA[last];
-        hornB = run.hornB[last];
-        drumA = run.drumA[last];
-        drumB = run.drumB[last];
+    hornPresenceFilter.setOutputs(lanes::first(bandHigh), lanes::first(bandBand), lanes::first(bandLow));
+    hornLowFilter.setOutputs(lanes::second(bandHigh), lanes::second(bandBand), lanes::second(bandLow));
+    for (int k = 0; k < 4; ++k) {
+        stages[7 - k].setMemory(lanes::first(stageMemory[k]));
+        stages[3 - k].setMemory(lanes::second(stageMemory[k]));
     }
+    for (int k = 0; k < 8; ++k) phaseStages[k] = stages[k];
+    phaseOutA = lanes::first(phaseOut);
+    phaseOutB = lanes::second(phaseOut);
+    echo1 = lanes::first(reflections);
+    echo2 = lanes::second(reflections);
+    echo1Previous = lanes::second(fedBack);
+    hornSignal = horn;
+    drumSignal = drum;
+    hornLowSignal = hornLowFilter.low();
+    hornA = lanes::first(horns);
+    hornB = lanes::second(horns);
+    drumA = lanes::first(drums);
+    drumB = lanes::second(drums);
 }
 
 void RotarySpeaker::runSweptLines(const ControlTicks& ticks, bool complex) {
@@ -338,12 +381,12 @@ void RotarySpeaker::runSweptLines(const ControlTicks& ticks, bool complex) {
     for (int t = 0;; ++t) {
         const int end = ticks.frame(t);
         if (complex) {
-            const float* const in[4] = {run.hornA + start, run.echo1 + start, run.hornB + start,
-                                        run.echo2 + start};
-            DelayLine::processRunTogether(complexLines, 4, in, run.swept + start, end - start);
+            const float* const in[4] = {&run.hornPair[start][0], &run.echoPair[start][0],
+                                        &run.hornPair[start][1], &run.echoPair[start][1]};
+            DelayLine::processRunTogether(complexLines, 4, in, 2, run.swept + start, end - start);
         } else {
-            const float* const in[2] = {run.hornA + start, run.hornB + start};
-            DelayLine::processRunTogether(plainLines, 2, in, run.swept + start, end - start);
+            const float* const in[2] = {&run.hornPair[start][0], &run.hornPair[start][1]};
+            DelayLine::processRunTogether(plainLines, 2, in, 2, run.swept + start, end - start);
         }
         if (t == ticks.ticks()) break;
         const Sweep& sweep = run.sweep[t];
@@ -364,32 +407,28 @@ void RotarySpeaker::runChannelSums(const ControlTicks& ticks, bool complex, floa
         const int end = ticks.frame(t);
         const float weight = run.weight[t];
         // The two terms weighted 1.5 are summed in double precision.
-        if (complex) {
-            for (int i = start; i < end; ++i) {
-                const double hornPart = 1.5 * run.horn[i], drumPart = 1.5 * run.drum[i];
-                float channel1 = static_cast<float>(
-                    hornPart + (run.swept[i][1] + (run.hornA[i] * 0.3f + run.echo1[i] * 1.5f + run.swept[i][0])) + drumPart);
-                float channel2 = static_cast<float>(
-                    hornPart + (run.swept[i][3] + (run.hornB[i] * 0.3f + run.echo2[i] * 1.5f + run.swept[i][2])) + drumPart);
-                channel1 *= 0.033f;
-                channel2 *= 0.033f;
-                left[i] = (weight * channel1 + channel2) * volume;
-                right[i] = (weight * channel2 + channel1) * volume;
+        for (int i = start; i < end; ++i) {
+            const double hornPart = 1.5 * run.horn[i], drumPart = 1.5 * run.drum[i];
+            const float* hornAB = run.hornPair[i];
+            const float* echo = run.echoPair[i];
+            const float* swept = run.swept[i];
+            float channel1, channel2;
+            if (complex) {
+                // The modulated drum reaches the output only through the reflections.
+                channel1 = static_cast<float>(hornPart + (swept[1] + (hornAB[0] * 0.3f + echo[0] * 1.5f + swept[0])) + drumPart);
+                channel2 = static_cast<float>(hornPart + (swept[3] + (hornAB[1] * 0.3f + echo[1] * 1.5f + swept[2])) + drumPart);
+            } else {
+                const float* drumAB = run.drumPair[i];
+                channel1 = static_cast<float>((hornAB[0] * 0.3f + echo[0] * 1.5f + swept[0] + drumAB[0]) + hornPart + drumPart);
+                channel2 = static_cast<float>((hornAB[1] * 0.3f + echo[1] * 1.5f + swept[1] + drumAB[1]) + hornPart + drumPart);
             }
-        } else {
-            for (int i = start; i < end; ++i) {
-                const double hornPart = 1.5 * run.horn[i], drumPart = 1.5 * run.drum[i];
-                float channel1 = static_cast<float>(
-                    (run.hornA[i] * 0.3f + run.echo1[i] * 1.5f + run.swept[i][0] + run.drumA[i]) + hornPart + drumPart);
-                float channel2 = static_cast<float>(
-                    (run.hornB[i] * 0.3f + run.echo2[i] * 1.5f + run.swept[i][1] + run.drumB[i]) + hornPart + drumPart);
-                channel1 *= 0.033f;
-                channel2 *= 0.033f;
-                left[i] = (weight * channel1 + channel2) * volume;
-                right[i] = (weight * channel2 + channel1) * volume;
-            }
+            channel1 *= 0.033f;
+            channel2 *= 0.033f;
+            left[i] = (weight * channel1 + channel2) * volume;
+            right[i] = (weight * channel2 + channel1) * volume;
         }
         if (t == ticks.ticks()) break;
         start = end;
     }
 }
+#endif

@@ -6,6 +6,7 @@
 #include "effects/allpass_stage.h"
 #include "effects/control_ticks.h"
 #include "effects/delay_line.h"
+#include "effects/lanes.h"
 #include "effects/lfo.h"
 #include "effects/parameter_values.h"
 #include "effects/state_variable_filter.h"
@@ -115,8 +116,10 @@ private:
     // One run's signals between the passes of processRun, and what its ticks set.
     static constexpr int kRun = ControlTicks::kMaxFrames;
     struct RunBuffers {
-        float horn[kRun], drum[kRun], hornA[kRun], hornB[kRun], drumA[kRun], drumB[kRun];
-        float echo1[kRun], echo2[kRun], lineA[kRun], lineB[kRun];
+        float horn[kRun], drum[kRun];
+        // Channel 1 and 2 side by side.
+        float hornPair[kRun][2], drumPair[kRun][2], echoPair[kRun][2];
+        float lineA[kRun], lineB[kRun];
         float swept[kRun][4];  // the swept lines' outputs, lanes as runSweptLines sets them
         Sweep sweep[kRun];
         float weight[kRun + 1];  // ownChannelWeight from each tick on; [0] before the first

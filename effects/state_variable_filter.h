@@ -45,6 +45,13 @@ public:
     float band() const { return bandValue; }
     float high() const { return highValue; }
     float currentCoefficient() const { return coefficient; }
+    float currentDamping() const { return damping; }
+    // For an owner that runs the recursion of a run itself and hands the outputs back.
+    void setOutputs(float high, float band, float low) {
+        highValue = high;
+        bandValue = band;
+        lowValue = low;
+    }
 
 private:
     float sampleRate = 44100.0f;

@@ -79,7 +79,7 @@ void Vibrato::processRun(float* upperSignals, float* lowerSignals, const Control
         if (running[kUpper] && running[kLower] && vibratoLines[kUpper] && vibratoLines[kLower]) {
             // Both lines in one pass, a lane each.
             const float* const in[2] = {upperSignals + start, lowerSignals + start};
-            DelayLine::processRunTogether(vibratoLines, 2, in, wetPair, n);
+            DelayLine::processRunTogether(vibratoLines, 2, in, 1, wetPair, n);
             for (int m = 0; m < 2; ++m) {
                 float* signal = signals[m] + start;
                 const float dry = 1.0f - level[m];
