@@ -26,6 +26,11 @@ float nextNoise(std::atomic<uint32_t>& generator) {
 
 }  // namespace
 
+void OrganVoice::restartNoise() {
+    attackNoise.store(22222, std::memory_order_relaxed);
+    releaseNoise.store(22222, std::memory_order_relaxed);
+}
+
 OrganVoice::OrganVoice() {
     // MIDI note k; built by repeated multiplication in double, as the tuning was measured.
     double frequency = 8.175798915636872;
@@ -499,9 +504,10 @@ void OrganVoice::clearSignalState() {
     // A note keeps the click level it started with; a wild Click or drawbar value can have made
     // it infinite or NaN (NaN would hold the attack at 0 for good). Such a note loses its click.
     if (!std::isfinite(clickLevel)) clickLevel = 0.0f;
-    // A huge fade time makes the percussion decay step negative, so its envelope grows without
-    // end and the percussion would never stop by itself.
-    if (!std::isfinite(percussionEnvelope)) {
+    // A huge fade time makes the percussion's decay step negative: its envelope then grows
+    // without end (its square overflows long before it does) and it never stops by itself.
+    const bool endless = (percussionState == 1 || percussionState == 2) && !(percussionDecay > 0.0f);
+    if (endless || !std::isfinite(percussionEnvelope)) {
         percussionEnvelope = 0.0f;
         percussionState = 0;
     }

@@ -60,6 +60,10 @@ public:
     bool isActive() const { return active != 0; }
     bool holdsKey(int key) const { return key == currentKey || key == pendingKey; }
 
+    // Both click-noise generators back to their first value, for tests that play the same
+    // notes twice and compare.
+    static void restartNoise();
+
     // What a test needs to see of the voice.
     int key() const { return currentKey; }
     int waitingKey() const { return pendingKey; }

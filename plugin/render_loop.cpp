@@ -76,14 +76,14 @@ constexpr float kNoInput[OrganPlugin::kMaxRun] = {};
 // as std::isfinite, written so that the loop over a run can take four samples at once.
 inline float finiteOrZero(float x) { return std::fabs(x) <= 3.40282347e38f ? x : 0.0f; }
 
-// NaN exactly when some sample is not finite: x - x is 0 for every finite x. Four running sums
-// so that the loop can work on four samples at once.
-bool allFinite(const float* left, const float* right, int32_t frames) {
+// x - x is 0 for every finite x and NaN otherwise, so a sum of such terms is NaN exactly when
+// some sample is not finite. Four running sums, so that the loop can take four samples at once.
+bool allFinite(const float* a, const float* b, int32_t frames) {
     float sums[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     int32_t i = 0;
     for (; i + 4 <= frames; i += 4)
-        for (int k = 0; k < 4; ++k) sums[k] += (left[i + k] - left[i + k]) + (right[i + k] - right[i + k]);
-    for (; i < frames; ++i) sums[0] += (left[i] - left[i]) + (right[i] - right[i]);
+        for (int k = 0; k < 4; ++k) sums[k] += (a[i + k] - a[i + k]) + (b[i + k] - b[i + k]);
+    for (; i < frames; ++i) sums[0] += (a[i] - a[i]) + (b[i] - b[i]);
     const float total = (sums[0] + sums[1]) + (sums[2] + sums[3]);
     return total == total;
 }
@@ -98,7 +98,7 @@ void OrganPlugin::processReplacing(float** inputs, float** outputs, int32_t samp
     float* outRight = outputs[1];
     const int32_t warmUpFrames = truncToInt(getSampleRate() * 1.5f);
     int32_t counter = sampleCounter.load(std::memory_order_relaxed);
-    bool finite = true;
+    bool finite = true, voicesFinite = true;
 
     // The block goes in runs: each starts at a frame where events may fall due (or the warm-up
     // ends) and goes on while nothing is due, so voices and chain can render it in one go.
@@ -150,6 +150,10 @@ void OrganPlugin::processReplacing(float** inputs, float** outputs, int32_t samp
             runUpper[i] = (right + left) * 0.5f + runUpper[i];
         }
 
+        // The voices are tested as well: the chain can turn what they give into a finite
+        // silence, and a voice that stays poisoned would then never be repaired.
+        voicesFinite = allFinite(runUpper, runLower, run) && allFinite(runPedal, runPedal, run) &&
+                       voicesFinite;
         float* const left = outLeft + frame;
         float* const right = outRight + frame;
         chain.processBlock(runUpper, runLower, runPedal, runCounters, run, left, right);
@@ -161,12 +165,15 @@ void OrganPlugin::processReplacing(float** inputs, float** outputs, int32_t samp
         frame += run;
     }
 
-    if (!finite) {
-        // A recursive state has become infinite or NaN (a wild Volume Master, Drive or Click
-        // value): it would keep it for good. Every state is emptied, held notes sound again
-        // with the next block, and the host gets silence instead of this block.
+    if (!finite || !voicesFinite) {
+        // A recursive state has become infinite or NaN (after a wild Volume Master, Drive or
+        // percussion value): it would keep it for good. Every state is emptied, and held notes
+        // sound again with the next block once the values are sane.
         chain.clearSignalState();
         if (voiceManager) voiceManager->clearSignalState();
+    }
+    if (!finite) {
+        // The host gets silence instead; output that is finite is left as it is.
         for (int32_t i = 0; i < sampleFrames; ++i) outLeft[i] = outRight[i] = 0.0f;
     }
     // The level meter reads the last frame; nothing on this thread reads these in between.
