@@ -131,3 +131,45 @@ TEST(EventQueue, EveryFieldTravelsWithTheEvent) {
     EXPECT_EQ(event.manual, 2.0f);
     EXPECT_FALSE(queue.pop(event));
 }
+
+TEST(EventQueue, TheQuietSpanAgreesWithPopFrameByFrame) {
+    // Pops that give nothing, done at once by skip(), leave the queue as they would have.
+    EventQueue stepped, skipped;
+    for (EventQueue* q : {&stepped, &skipped}) {
+        q->push(NoteOn, 7, 1, 0, 0);
+        q->push(NoteOn, 7, 2, 0, 0);
+        q->push(NoteOn, 30, 3, 0, 0);
+        q->push(NoteOn, 10, 4, 0, 0);  // 20 after its predecessor
+    }
+    std::vector<Delivery> bySteps = run(stepped, 80);
+    std::vector<Delivery> bySkips;
+    QueuedEvent event;
+    for (int s = 0; s < 80;) {
+        while (skipped.pop(event)) bySkips.push_back({s, event.value1});
+        const int32_t quiet = skipped.framesUntilDue();
+        const int32_t jump = quiet < 80 - s - 1 ? quiet : 80 - s - 1;
+        skipped.skip(jump);
+        s += jump + 1;
+    }
+    ASSERT_EQ(bySkips.size(), bySteps.size());
+    for (std::size_t i = 0; i < bySteps.size(); ++i) {
+        EXPECT_EQ(bySkips[i].sample, bySteps[i].sample);
+        EXPECT_EQ(bySkips[i].value1, bySteps[i].value1);
+    }
+    EXPECT_EQ(skipped.framesUntilDue(), EventQueue::kNever);
+    // Both count the next push from the same place.
+    stepped.push(NoteOff, 3, 5, 0, 0);
+    skipped.push(NoteOff, 3, 5, 0, 0);
+    EXPECT_EQ(run(skipped, 10)[0].sample, run(stepped, 10)[0].sample);
+}
+
+TEST(EventQueue, AnOffsetPastTheLastFrameIsTakenAsIt) {
+    EventQueue queue;
+    queue.setLastOffset(1023);  // what the plug-in sets when the host never names a block size
+    queue.push(NoteOn, 1000000000, 1, 0, 0);
+    queue.push(NoteOn, 2147483647, 2, 0, 0);
+    queue.push(NoteOn, 1024, 3, 0, 0);
+    const std::vector<Delivery> got = run(queue, 2048);
+    ASSERT_EQ(got.size(), 3u);
+    for (const Delivery& d : got) EXPECT_EQ(d.sample, 1023);
+}
