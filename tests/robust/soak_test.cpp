@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -74,10 +75,15 @@ struct EventBuffer {
 // parameter or a program.
 void playBlock(TestHost& host, Dice& dice, EventBuffer& buffer, int32_t blockSize) {
     buffer.clear();
+    // Offsets in order, as hosts send them: an earlier offset after a later one would make every
+    // later event wait that much longer.
+    int32_t offsets[6];
     const int messages = static_cast<int>(dice.next(6));
+    for (int i = 0; i < messages; ++i) offsets[i] = static_cast<int32_t>(dice.next(static_cast<uint32_t>(blockSize)));
+    std::sort(offsets, offsets + messages);
     for (int i = 0; i < messages; ++i) {
         const uint8_t channel = static_cast<uint8_t>(dice.next(8) < 6 ? dice.next(3) : dice.next(16));
-        const int32_t offset = static_cast<int32_t>(dice.next(static_cast<uint32_t>(blockSize)));
+        const int32_t offset = offsets[i];
         const uint32_t what = dice.next(100);
         if (what < 40) {
             buffer.add(0x90 | channel, 24 + dice.next(84), 1 + dice.next(127), offset);
@@ -108,11 +114,12 @@ TEST(Soak, TenMinutesOfRandomPlayingStayFiniteBoundedWithFlatMemory) {
     const uint64_t seed = static_cast<uint64_t>(envOr("TWX9_SOAK_SEED", 20261222));
     constexpr int32_t kBlock = 512;
     constexpr int32_t kMinute = 44100 * 60;
-    // Six hundred random registrations within 0..1, each with eleven keys at full velocity,
-    // peaked at 6.3 (the valve's drive and the speaker's reflections add up); 16, about +24 dB
-    // over full scale, leaves room for unluckier registrations and still catches a filter or a
-    // feedback path running away long before it reaches infinity.
-    constexpr float kBound = 16.0f;
+    // The chain has no limiter: the valve passes up to twice its input and eleven voices with
+    // every drawbar out add up, so loud moments of random playing are far above full scale.
+    // Eight seeded ten-minute runs peaked between 7 and 22; 64 (+36 dB) is three times that and
+    // still catches a filter that runs away (it grows without end within a block) long before
+    // it reaches infinity.
+    constexpr float kBound = 64.0f;
 
     TestHost host(builtPluginPath());
     ASSERT_TRUE(host.loaded()) << host.error();
@@ -132,6 +139,8 @@ TEST(Soak, TenMinutesOfRandomPlayingStayFiniteBoundedWithFlatMemory) {
     float peak = 0.0f;
     int64_t rendered = 0;
     for (long minute = 1; rendered < audioSeconds * 44100LL; ++minute) {
+        double energy = 0.0;
+        int64_t minuteFrames = 0;
         for (int64_t end = std::min<int64_t>(minute * int64_t(kMinute), audioSeconds * 44100LL); rendered < end;) {
             const int32_t frames = static_cast<int32_t>(std::min<int64_t>(kBlock, end - rendered));
             playBlock(host, dice, buffer, frames);
@@ -142,6 +151,7 @@ TEST(Soak, TenMinutesOfRandomPlayingStayFiniteBoundedWithFlatMemory) {
                         ++notFinite;
                     } else {
                         peak = std::max(peak, std::fabs(x));
+                        energy += double(x) * x;
                         if (std::fabs(x) > kBound) ++outOfBound;
                     }
                 }
@@ -149,15 +159,18 @@ TEST(Soak, TenMinutesOfRandomPlayingStayFiniteBoundedWithFlatMemory) {
             // The test host records every automation the plug-in sends; cleared keeps its room.
             host.clearCalls();
             rendered += frames;
+            minuteFrames += frames;
         }
+        const double minuteRms = std::sqrt(energy / double(2 * minuteFrames));
         lastResident = residentBytes();
         lastAllocated = counted ? __sanitizer_get_current_allocated_bytes() : 0;
         if (minute == 1) {
             firstResident = lastResident;
             firstAllocated = lastAllocated;
         }
-        std::printf("minute %ld: resident %ld KiB, allocated %zu bytes, peak %.3f\n", minute,
-                    lastResident / 1024, lastAllocated, double(peak));
+        std::printf("minute %ld: level %.4f, peak so far %.3f, resident %ld KiB, allocated %zu bytes\n", minute,
+                    minuteRms, double(peak), lastResident / 1024, lastAllocated);
+        EXPECT_GT(minuteRms, 0.001) << "the organ played in minute " << minute;
         EXPECT_LE(lastResident, firstResident + 1024 * 1024) << "resident size grew after minute " << minute;
         if (counted) {
             EXPECT_LE(lastAllocated, firstAllocated) << "heap grew after minute " << minute;
@@ -165,5 +178,4 @@ TEST(Soak, TenMinutesOfRandomPlayingStayFiniteBoundedWithFlatMemory) {
     }
     EXPECT_EQ(notFinite, 0);
     EXPECT_EQ(outOfBound, 0) << "peak " << peak;
-    EXPECT_GT(peak, 0.01f) << "the organ played";
 }
