@@ -1,4 +1,4 @@
-// The whole chain at the sample rates hosts run at: program 0 with both vibratos, the valve
+// The whole chain at the sample rates hosts run at, from 8000 Hz up: program 0 with both vibratos, the valve
 // driven hard and the rotary speaker in its complex mode, played with chords on all three
 // manuals. Every rate-derived coefficient (filter corners, delay lengths, LFO increments) is
 // computed from the rate, so a fault shows as silence, a runaway or a tail that never dies.
@@ -85,7 +85,7 @@ TEST_P(SampleRate, FullChainPlaysBoundedAndDecaysToItsRestingOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HostRates, SampleRate,
-                         ::testing::Values(22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f,
+                         ::testing::Values(8000.0f, 11025.0f, 16000.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f,
                                            176400.0f, 192000.0f),
                          [](const ::testing::TestParamInfo<float>& info) {
                              return std::to_string(int(info.param)) + "Hz";
