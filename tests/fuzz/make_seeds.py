@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of the plug-in's fuzz targets into corpus/host_calls and
 corpus/dispatcher: short host sessions in the byte form each target reads. The MIDI reader's
-seeds are small Standard MIDI Files copied from the renderer's test fixtures."""
+seeds are small Standard MIDI Files copied from the renderer's test fixtures. The files named
+subnormal_sample_rate are inputs the fuzzers found (a chord, then a rate of about 1e-42 Hz);
+they are kept as they were found, not written here."""
 import os
 import shutil
 import struct

@@ -145,6 +145,37 @@ TEST(BadSampleRate, ThePlayingOrganGoesOnExactlyAsBefore) {
     EXPECT_TRUE(sameSamples(told.render(8192), untold.render(8192)));
 }
 
+// A rate above zero but far from any host's (a subnormal, one hertz, 1e30) is taken, as the
+// list says; the organ must still keep every conversion defined (the sanitizer run reports any
+// that is not), write only finite samples, and play as before once a real rate returns.
+TEST(BadSampleRate, AnAbsurdPositiveRateLeavesTheOutputFiniteAndPassesOver) {
+    for (float rate : {1e-42f, 1e-30f, 1.0f, 100.0f, 1e30f, kMax}) {
+        SCOPED_TRACE(rate);
+        TestHost host(builtPluginPath()), untouched(builtPluginPath());
+        prepare(host);
+        prepare(untouched);
+        host.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+        playChord(host);
+        for (float x : host.render(4096).left) ASSERT_TRUE(std::isfinite(x));
+        host.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        for (TestHost* organ : {&host, &untouched}) {
+            organ->dispatch(effSetProgram, 0, 0);
+            organ->sendMidi({{0xb0, 123, 0, 0}});  // all notes off, then the same chord on both
+            organ->render(4096);
+            playChord(*organ);
+        }
+        const Block a = host.render(8192), b = untouched.render(8192);
+        double energy[2] = {0.0, 0.0};
+        for (int n = 4096; n < 8192; ++n) {
+            ASSERT_TRUE(std::isfinite(a.left[n]));
+            energy[0] += double(a.left[n]) * a.left[n];
+            energy[1] += double(b.left[n]) * b.left[n];
+        }
+        EXPECT_GT(energy[0], 0.25 * energy[1]);
+        EXPECT_LT(energy[0], 4.0 * energy[1]);
+    }
+}
+
 // Row: an audio input sample that is NaN or infinite is taken as 0. Not proven elsewhere.
 TEST(BadAudioInput, ANonFiniteInputSampleIsTakenAsSilence) {
     for (float bad : {kNaN, -kNaN, kInf, -kInf}) {
