@@ -77,13 +77,21 @@ constexpr float kNoInput[OrganPlugin::kMaxRun] = {};
 inline float finiteOrZero(float x) { return std::fabs(x) <= 3.40282347e38f ? x : 0.0f; }
 
 // x - x is 0 for every finite x and NaN otherwise, so a sum of such terms is NaN exactly when
-// some sample is not finite. Four running sums, so that the loop can take four samples at once.
-bool allFinite(const float* a, const float* b, int32_t frames) {
+// some sample of the rows is not finite. Four running sums, so that the loop can take four
+// frames at once.
+template <int kRows>
+bool allFinite(const float* const (&rows)[kRows], int32_t frames) {
     float sums[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     int32_t i = 0;
-    for (; i + 4 <= frames; i += 4)
-        for (int k = 0; k < 4; ++k) sums[k] += (a[i + k] - a[i + k]) + (b[i + k] - b[i + k]);
-    for (; i < frames; ++i) sums[0] += (a[i] - a[i]) + (b[i] - b[i]);
+    for (; i + 4 <= frames; i += 4) {
+        for (int k = 0; k < 4; ++k) {
+            float zero = 0.0f;
+            for (int r = 0; r < kRows; ++r) zero += rows[r][i + k] - rows[r][i + k];
+            sums[k] += zero;
+        }
+    }
+    for (; i < frames; ++i)
+        for (int r = 0; r < kRows; ++r) sums[0] += rows[r][i] - rows[r][i];
     const float total = (sums[0] + sums[1]) + (sums[2] + sums[3]);
     return total == total;
 }
@@ -152,13 +160,14 @@ void OrganPlugin::processReplacing(float** inputs, float** outputs, int32_t samp
 
         // The voices are tested as well: the chain can turn what they give into a finite
         // silence, and a voice that stays poisoned would then never be repaired.
-        voicesFinite = allFinite(runUpper, runLower, run) && allFinite(runPedal, runPedal, run) &&
-                       voicesFinite;
+        const float* const voices[3] = {runUpper, runLower, runPedal};
+        voicesFinite = allFinite(voices, run) && voicesFinite;
         float* const left = outLeft + frame;
         float* const right = outRight + frame;
         chain.processBlock(runUpper, runLower, runPedal, runCounters, run, left, right);
         // Tested before the mute, so that a state poisoned while muted is caught as well.
-        finite = allFinite(left, right, run) && finite;
+        const float* const written[2] = {left, right};
+        finite = allFinite(written, run) && finite;
         if (muted) {
             for (int32_t i = 0; i < run; ++i) left[i] = right[i] = 0.0f;
         }
