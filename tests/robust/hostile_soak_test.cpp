@@ -512,6 +512,9 @@ private:
         if (how == 4) mkdir(folder.c_str(), 0700);
         const std::string given = how == 4 ? folder : input;
         const RunResult run = runRenderer({given, "-o", output});
+        if (std::getenv("TWX9_SOAK_VERBOSE"))
+            std::fprintf(stderr, "renderer given %s: exit %d, %s", given.c_str(), run.exitCode,
+                         run.exitCode ? run.err.c_str() : "rendered\n");
         if (run.exitCode != 0) {
             const bool oneLine = std::count(run.err.begin(), run.err.end(), '\n') == 1;
             const bool named = run.err.find(given) != std::string::npos;
