@@ -411,6 +411,17 @@ void OrganVoice::renderAdd(int32_t frames, float gain, float* mix) {
     }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// The two floats at p and p + 1 in the low half, by one unaligned 64-bit load.
+inline __m128 pairAt(const float* p) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+}  // namespace
+#endif
+
 void OrganVoice::renderHeld(OrganVoice* const* held, int count, const float* gains,
                             float* const* outs, int32_t frames) {
 #if defined(__SSE2__)
@@ -450,10 +461,10 @@ void OrganVoice::renderHeld(OrganVoice* const* held, int count, const float* gai
         const __m128 f = _mm_sub_ps(position, _mm_cvtepi32_ps(i));
         _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
         // Each lane's two neighbouring samples in one load, then sorted into a and b.
-        const __m128 p0 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(tables[0] + index[0])));
-        const __m128 p1 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(tables[1] + index[1])));
-        const __m128 p2 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(tables[2] + index[2])));
-        const __m128 p3 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(tables[3] + index[3])));
+        const __m128 p0 = pairAt(tables[0] + index[0]);
+        const __m128 p1 = pairAt(tables[1] + index[1]);
+        const __m128 p2 = pairAt(tables[2] + index[2]);
+        const __m128 p3 = pairAt(tables[3] + index[3]);
         const __m128 low = _mm_unpacklo_ps(p0, p1);   // a0 a1 b0 b1
         const __m128 high = _mm_unpacklo_ps(p2, p3);  // a2 a3 b2 b3
         const __m128 a = _mm_movelh_ps(low, high);
