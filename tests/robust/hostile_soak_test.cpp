@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "tests/host/test_host.h"
+#include "tests/robust/soak_dice.h"
 #ifdef TWX9_SOAK_RENDERER
 #include "tests/render/render_runner.h"
 #endif
@@ -60,19 +61,7 @@ constexpr uint8_t kNonFinite = 1, kLostSound = 2;
 // The key held on each manual: the upper one above program 0's split.
 constexpr int kHeldKey[3] = {72, 60, 36};
 
-long envOr(const char* name, long fallback) {
-    const char* text = std::getenv(name);
-    return text && *text ? std::atol(text) : fallback;
-}
-
-struct Dice {
-    uint64_t state;
-    uint32_t next(uint32_t range) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state >> 33) % range;
-    }
-    float unit() { return static_cast<float>(next(1000001)) / 1000000.0f; }
-    float sign() { return next(2) ? 1.0f : -1.0f; }
+struct Dice : SoakDice {
     // A value no parameter should have: beyond 0..1 by a little or by every float there is.
     float wild() {
         switch (next(6)) {
@@ -162,7 +151,7 @@ struct HandList {
 
 class Round {
 public:
-    Round(Category category, uint64_t seed) : category(category), dice{seed * 0x9e3779b97f4a7c15ull + 1} {}
+    Round(Category category, uint64_t seed) : category(category), dice{{seed * 0x9e3779b97f4a7c15ull + 1}} {}
 
     // Returns the failure bits of the round; a crash ends the child before it answers.
     uint8_t play() {
@@ -410,6 +399,7 @@ private:
         std::vector<float> in(kBlock, 0.0f), left(kBlock), right(kBlock);
         float* inputs[2] = {in.data(), in.data()};
         float* outputs[2] = {left.data(), right.data()};
+        // One output missing, or both.
         float* halfOutputs[2] = {dice.next(2) ? left.data() : nullptr, nullptr};
         std::swap(halfOutputs[0], halfOutputs[dice.next(2)]);
         const int32_t frames[] = {0, -1, -kBlock, INT_MIN};
@@ -544,11 +534,11 @@ struct Tally {
 }  // namespace
 
 TEST(HostileSoak, EveryKindOfBadInputIsSurvivedAndTheOrganSoundsAgain) {
-    const double seconds = static_cast<double>(envOr("TWX9_SOAK_SECONDS", 60));
-    const uint64_t firstSeed = static_cast<uint64_t>(envOr("TWX9_SOAK_SEED", 1));
-    const long jobs = std::max(1L, envOr("TWX9_SOAK_JOBS", 4));
-    const long only = envOr("TWX9_SOAK_CATEGORY", -1);
-    const long maxRounds = envOr("TWX9_SOAK_ROUNDS", -1);
+    const double seconds = static_cast<double>(soakSetting("TWX9_SOAK_SECONDS", 60));
+    const uint64_t firstSeed = static_cast<uint64_t>(soakSetting("TWX9_SOAK_SEED", 1));
+    const long jobs = std::max(1L, soakSetting("TWX9_SOAK_JOBS", 4));
+    const long only = soakSetting("TWX9_SOAK_CATEGORY", -1);
+    const long maxRounds = soakSetting("TWX9_SOAK_ROUNDS", -1);
     {
         TestHost probe(builtPluginPath());
         ASSERT_TRUE(probe.loaded()) << probe.error();

@@ -14,17 +14,12 @@
 #include <vector>
 
 #include "tests/host/test_host.h"
+#include "tests/robust/soak_dice.h"
 
 // The sanitizer runtime's count of the bytes the program holds; absent without it.
 extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace {
-
-long envOr(const char* name, long fallback) {
-    const char* text = std::getenv(name);
-    const long value = text ? std::atol(text) : 0;
-    return value > 0 ? value : fallback;
-}
 
 long residentBytes() {
     long pages = 0, resident = 0;
@@ -34,15 +29,6 @@ long residentBytes() {
     }
     return resident * sysconf(_SC_PAGESIZE);
 }
-
-struct Dice {
-    uint64_t state;
-    uint32_t next(uint32_t range) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state >> 33) % range;
-    }
-    float unit() { return static_cast<float>(next(1000001)) / 1000000.0f; }
-};
 
 // Everything the loop hands the plug-in lives here, made once, so that the loop itself
 // allocates nothing and the memory samples show the plug-in alone.
@@ -73,7 +59,7 @@ struct EventBuffer {
 
 // One block's worth of random playing: mostly notes, now and then a controller, a bend, a
 // parameter or a program.
-void playBlock(TestHost& host, Dice& dice, EventBuffer& buffer, int32_t blockSize) {
+void playBlock(TestHost& host, SoakDice& dice, EventBuffer& buffer, int32_t blockSize) {
     buffer.clear();
     // Offsets in order, as hosts send them: an earlier offset after a later one would make every
     // later event wait that much longer.
@@ -110,8 +96,8 @@ void playBlock(TestHost& host, Dice& dice, EventBuffer& buffer, int32_t blockSiz
 }  // namespace
 
 TEST(Soak, TenMinutesOfRandomPlayingStayFiniteBoundedWithFlatMemory) {
-    const long audioSeconds = envOr("TWX9_SOAK_AUDIO_SECONDS", 600);
-    const uint64_t seed = static_cast<uint64_t>(envOr("TWX9_SOAK_SEED", 20261222));
+    const long audioSeconds = std::max(1L, soakSetting("TWX9_SOAK_AUDIO_SECONDS", 600));
+    const uint64_t seed = static_cast<uint64_t>(soakSetting("TWX9_SOAK_SEED", 20261222));
     constexpr int32_t kBlock = 512;
     constexpr int32_t kMinute = 44100 * 60;
     // The chain has no limiter: the valve passes up to twice its input and eleven voices with
@@ -129,7 +115,7 @@ TEST(Soak, TenMinutesOfRandomPlayingStayFiniteBoundedWithFlatMemory) {
     float* outputs[2] = {left.data(), right.data()};
     AEffect* effect = host.effect();
     EventBuffer buffer;
-    Dice dice{seed};
+    SoakDice dice{seed};
     host.clearCalls();
     const bool counted = __sanitizer_get_current_allocated_bytes != nullptr;
 
