@@ -2,8 +2,9 @@
 // forked child so that a crash is counted and the run goes on. A round holds a note on one
 // manual of two organs, hands one of them its hostile input while the other plays on untouched,
 // returns both to sane values (program 0 with its factory values at 44100 Hz) and checks that
-// the first block after that is finite and at the untouched organ's level, and that a message
-// sent with it arrives.
+// the note sounds again in the first block after that, at the untouched organ's level once the
+// speaker's echoes of the hostile state have passed, that every sample is finite, and that a
+// message sent with the sane values arrives.
 // Prints per kind of input the rounds tried, crashes, non-finite output and lost sound; only
 // "tried" may be above zero. TWX9_SOAK_SECONDS bounds the run (default 60).
 #include <gtest/gtest.h>
@@ -187,10 +188,10 @@ private:
         const Block reference = untouched.host.render(kBlock);
         bool probeArrived = false;
         for (const HostCall& call : hit.host.calls(audioMasterAutomate)) probeArrived |= call.index == 49;
-        // The speaker's reflection lines remember 35 ms, longer than a block: the first block
-        // still carries echoes of the hostile state, louder or quieter than the usual ones, so it
-        // must lie within a factor of four of the usual level (a lost note is far below that);
-        // the third, past those echoes, within a factor of two.
+        // The note must be back in the first block: at least a quarter of the usual level (a lost
+        // note is silence or near it). That block may be louder than usual: the speaker's
+        // reflection lines remember 35 ms, longer than a block, and still carry echoes of a loud
+        // hostile state. The third block, past those echoes, must be within a factor of two.
         const Block second = hit.host.render(kBlock);
         untouched.host.render(kBlock);
         const Block third = hit.host.render(kBlock);
@@ -198,7 +199,7 @@ private:
         if (!finite(recovered) || !finite(second) || !finite(third)) failures |= kNonFinite;
         const float level = rms(recovered), usual = rms(reference);
         const float settled = rms(third), settledUsual = rms(thirdReference);
-        if (!probeArrived || !(level >= 0.25f * usual && level <= 4.0f * usual) ||
+        if (!probeArrived || !(level >= 0.25f * usual) ||
             !(settled >= 0.5f * settledUsual && settled <= 2.0f * settledUsual))
             failures |= kLostSound;
         if (std::getenv("TWX9_SOAK_VERBOSE")) {
