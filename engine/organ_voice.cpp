@@ -24,6 +24,14 @@ float nextNoise(std::atomic<uint32_t>& generator) {
     return static_cast<float>(state) * (1.0f / 4294967296.0f);
 }
 
+// The read position after a step longer than the table. At an absurdly low sample rate the step
+// is infinite and the remainder NaN; the read then starts the table again rather than read
+// outside it.
+inline float wrapLongStep(float position, float length) {
+    const float wrapped = std::fmod(position, length);
+    return wrapped >= 0.0f ? wrapped : 0.0f;
+}
+
 }  // namespace
 
 void OrganVoice::restartNoise() {
@@ -231,7 +239,7 @@ float OrganVoice::render() {
         phase -= length;
         // Only a step longer than the table (a high key, bent up, at a very low sample rate)
         // gets here; the read position must stay inside the table.
-        if (phase >= length) phase = std::fmod(phase, length);
+        if (phase >= length) phase = wrapLongStep(phase, length);
     }
 
     if (++envelopeTick > 5) {
@@ -340,7 +348,7 @@ int32_t OrganVoice::renderSteady(int32_t frames, float gain, float* mix) {
         position += increment;
         if (position >= length) {
             position -= length;
-            if (position >= length) position = std::fmod(position, length);
+            if (position >= length) position = wrapLongStep(position, length);
         }
         if constexpr (kPercussion) {
             cosine -= coefficient * sine;
@@ -478,7 +486,7 @@ void OrganVoice::renderHeld(OrganVoice* const* held, int count, const float* gai
             alignas(16) float p[4];
             _mm_store_ps(p, position);
             for (int k = 0; k < 4; ++k)
-                if (p[k] >= length[k]) p[k] = std::fmod(p[k], length[k]);
+                if (p[k] >= length[k]) p[k] = wrapLongStep(p[k], length[k]);
             position = _mm_load_ps(p);
         }
         // |o| < 1e-8 becomes exactly 0; NaN compares false and stays.

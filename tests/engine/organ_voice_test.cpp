@@ -343,3 +343,19 @@ TEST(OrganVoice, SilenceStopsAtOnceAndKeepsThePedal) {
     voice.release(57);
     EXPECT_TRUE(voice.isActive());  // the pedal survived the silence
 }
+
+TEST(OrganVoice, AnEndlessStepAtAnAbsurdRateKeepsTheReadInsideTheTable) {
+    // At about 1e-42 Hz one step is infinite; the remainder after the table's end is NaN.
+    const Table table;
+    for (float rate : {1e-42f, 1e-30f}) {
+        SCOPED_TRACE(rate);
+        OrganVoice single = freshVoice(rate), runs = freshVoice(rate);
+        for (OrganVoice* v : {&single, &runs}) play(*v, table, Note{rate, 115}, 1500.0f);
+        std::vector<float> mix(64, 0.0f);
+        runs.renderAdd(64, 1.0f, mix.data());
+        for (int n = 0; n < 64; ++n) {
+            const float out = single.render();
+            EXPECT_EQ(std::isnan(out), std::isnan(mix[n])) << n;
+        }
+    }
+}
