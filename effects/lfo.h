@@ -46,6 +46,14 @@ public:
         return value;
     }
 
+    // Back to the start: the phasor at (1, 0), the triangle at 0 and rising. Rate and mode stay.
+    void restart() {
+        value = 0.0f;
+        direction = 1;
+        phasorRe = 1.0f;
+        phasorIm = 0.0f;
+    }
+
     // Jumps the triangle to v, keeping its direction; values outside 0..1 are ignored.
     void setPhase(float v) {
         if (v >= 0.0f && v <= 1.0f) value = v;

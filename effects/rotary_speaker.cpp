@@ -54,12 +54,36 @@ void RotarySpeaker::resetRuntimeState() {
     spreadReady.store(false, std::memory_order_relaxed);
     drumSpeed = hornSpeed = 0.0f;
     spreadGain = spreadOffset = ownChannelWeight = crossFeedback = 0.0f;
+    zeroSignals();
+}
+
+void RotarySpeaker::zeroSignals() {
     drumSignal = hornSignal = hornLowSignal = 0.0f;
     hornPhaseA = hornPhaseB = drumPhaseA = drumPhaseB = 0.0f;
     hornModA = hornModB = drumModA = drumModB = 0.0f;
     hornA = hornB = drumA = drumB = 0.0f;
     phaseOutA = phaseOutB = 0.0f;
     echo1 = echo2 = echo1Previous = 0.0f;
+}
+
+void RotarySpeaker::clearSignalState() {
+    crossoverFilter.clear();
+    hornPresenceFilter.clear();
+    hornLowFilter.clear();
+    resetAllpassStages();
+    // A rotor sent to an infinite speed by wild speed or belt values could never slow down
+    // again, and one whose speed became NaN leaves its oscillators at NaN for good. Healthy
+    // rotors keep turning where they are: their position is no signal state, and a jump in it
+    // would only be heard.
+    if (!std::isfinite(drumSpeed)) drumSpeed = 0.0f;
+    if (!std::isfinite(hornSpeed)) hornSpeed = 0.0f;
+    for (Lfo* lfo : {&hornLfoA, &hornLfoB, &drumLfoA, &drumLfoB}) {
+        if (std::isfinite(lfo->output())) continue;
+        lfo->restart();
+        // The microphones' phase offset is set again at the next rotor tick.
+        spreadReady.store(false, std::memory_order_relaxed);
+    }
+    zeroSignals();
 }
 
 void RotarySpeaker::updateRotors() {

@@ -42,6 +42,10 @@ public:
     // Suspend: for k = 0..3 stage 4+k, then stage k.
     void resetAllpassStages();
     void resetRuntimeState();
+    // Filters, phase stages and the signals kept between frames back to their start, and a
+    // rotor whose speed or oscillators are no longer finite stopped. The delay lines belong to
+    // the chain. Audio thread.
+    void clearSignalState();
 
     struct Output {
         float left, right;
@@ -65,6 +69,8 @@ private:
         bool sweepReflections;
         float cornerA, cornerB;
     };
+    // The signal values kept from frame to frame, all back to 0.
+    void zeroSignals();
     void updateRotors();
     Sweep updateModulators(bool complex);
     void applySweep(const Sweep& sweep, AllpassStage* stages);

@@ -132,6 +132,12 @@ void SignalChain::processBlock(const float* upper, const float* lower, const flo
 }
 
 void SignalChain::clearSignalState() {
-    suspend();
+    // Output that was not finite: every recursive state back to the start, so the organ sounds
+    // again as soon as its parameters are sane. Settings that follow parameters stay.
+    for (DelayLine* line : lines)
+        if (line) line->fill(0.0f);
+    vibrato.clearSignalState();
+    valve.clearSignalState();
+    rotary.clearSignalState();
     mono = 0.0f;
 }

@@ -38,6 +38,19 @@ void ValveOverdrive::resetRuntimeState() {
     driveFactor.store(0.0f, std::memory_order_relaxed);
 }
 
+void ValveOverdrive::clearSignalState() {
+    valveInputFilter.clear();
+    valveShapeFilter.clear();
+    valveToneFilter.clear();
+    valveOutputFilter.clear();
+    // As for the vibrato: only a fade that a ramp step can no longer move ends at once.
+    const float level = valveLevel.load(std::memory_order_relaxed);
+    if (std::isfinite(level) && level + kRampStep != level && level - kRampStep != level) return;
+    const bool on = switchedOn();
+    valveLevel.store(on ? params[47] : 0.0f, std::memory_order_relaxed);
+    valveRamping.store(on, std::memory_order_relaxed);
+}
+
 void ValveOverdrive::rampTick() {
     if (!valveRamping.load(std::memory_order_relaxed)) return;
     float level = valveLevel.load(std::memory_order_relaxed);

@@ -28,6 +28,9 @@ public:
     }
 
     void resetRuntimeState();
+    // The four filters emptied; a level that a ramp step no longer moves ends where the switch
+    // points, on at the Mix value (settling at the next ramp tick), off at 0. Audio thread.
+    void clearSignalState();
 
     // Every 10th frame, after the vibrato ramps.
     void rampTick();

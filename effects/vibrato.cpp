@@ -1,6 +1,8 @@
 // The two manual vibratos: level ramps, the shared oscillator and the swept lines.
 #include "effects/vibrato.h"
 
+#include <cmath>
+
 void Vibrato::applyMix(int manual, float mix) {
     // While off the level waits where the last ramp left it; the next switch-on climbs from there.
     if (!switchedOn(manual)) return;
@@ -18,6 +20,21 @@ void Vibrato::setSampleRate(float rate) {
 void Vibrato::resetRuntimeState() {
     for (auto& level : vibratoLevel) level.store(0.0f, std::memory_order_relaxed);
     vibratoLfoValue = 0.0f;
+}
+
+void Vibrato::clearSignalState() {
+    vibratoLfo.restart();
+    vibratoLfoValue = 0.0f;
+    // A level driven so far off by a wild Mix that a ramp step no longer moves it would stay
+    // there for good while the vibrato is off, since a Mix applied then does not move it; such
+    // a fade ends where the switch points. Any other level stays as it is.
+    for (int manual : {kUpper, kLower}) {
+        const float level = vibratoLevel[manual].load(std::memory_order_relaxed);
+        if (std::isfinite(level) && level + kRampStep != level && level - kRampStep != level) continue;
+        const bool on = switchedOn(manual);
+        vibratoLevel[manual].store(on ? params[kMix[manual]] : 0.0f, std::memory_order_relaxed);
+        vibratoRamping[manual].store(on, std::memory_order_relaxed);
+    }
 }
 
 void Vibrato::rampTick(int manual) {

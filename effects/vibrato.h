@@ -30,6 +30,10 @@ public:
 
     void setSampleRate(float rate);
     void resetRuntimeState();
+    // The oscillator back to its start; a level that a ramp step no longer moves ends where the
+    // switch points, on at the Mix value (settling as after a Mix change), off at 0. Audio
+    // thread.
+    void clearSignalState();
 
     // Every 10th frame, once per manual, upper first.
     void rampTick(int manual);
