@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "tests/host/test_host.h"
@@ -91,19 +92,28 @@ TEST(SignalRecovery, AfterAWildValueTheHeldNoteOfEachManualSoundsAgainAtItsLevel
             ASSERT_TRUE(allFinite(host.render(kBlock)));
             clean.render(kBlock);
             // From the next block on, the note sounds as in the instance that never saw the
-            // value. The rotary speaker's filters, emptied with the rest, take a few blocks
-            // longer to come back to their level.
-            if (wild.speaker == 1.0f) {
+            // value. With the rotary speaker, whose filters were emptied with the rest and whose
+            // rotors may have been restarted, the sweep sits elsewhere than in the other
+            // instance: there the note only has to be back near its level, a few blocks later.
+            const bool speaker = wild.speaker == 1.0f;
+            if (speaker) {
                 ASSERT_TRUE(allFinite(host.render(8 * kBlock)));
                 clean.render(8 * kBlock);
             }
             const Block after = host.render(4 * kBlock);
             const Block reference = clean.render(4 * kBlock);
             ASSERT_TRUE(allFinite(after));
-            const double level = rms(reference.left);
-            ASSERT_GT(level, 1e-3);
-            EXPECT_NEAR(rms(after.left), level, 0.03 * level);
-            EXPECT_NEAR(rms(after.right), rms(reference.right), 0.03 * level);
+            for (const auto& channel : {std::make_pair(&after.left, &reference.left),
+                                        std::make_pair(&after.right, &reference.right)}) {
+                const double got = rms(*channel.first), level = rms(*channel.second);
+                ASSERT_GT(level, 1e-3);
+                if (speaker) {
+                    EXPECT_GT(got, level / 1.5);
+                    EXPECT_LT(got, level * 1.5);
+                } else {
+                    EXPECT_NEAR(got, level, 0.03 * level);
+                }
+            }
         }
     }
 }
