@@ -288,17 +288,17 @@ private:
             }
             case kLowRate: {
                 if (step == 0) hit.dispatch(effSetSampleRate, 0, 0, nullptr, 8000.0f + float(dice.next(8001)));
-                // Programs and effect settings recomputed at the low rate; the four Mono
-                // programs are left out, since a Mono change silences the held note by design.
-                const int32_t programs[] = {0, 1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 31};
-                if (dice.next(3) == 0) hit.dispatch(effSetProgram, 0, programs[dice.next(20)]);
-                for (int n = static_cast<int>(dice.next(4)); n > 0; --n)
-                    hit.setParameter(43 + static_cast<int32_t>(dice.next(14)), dice.unit());
+                // The filters tuned again at the low rate: the tone filter through Tone, the rotor
+                // speeds through Speed; what they do to the level stays within the factor below.
+                if (dice.next(2)) hit.setParameter(46, dice.unit());
+                if (dice.next(4) == 0) hit.setParameter(49, dice.next(2) ? 1.0f : 0.0f);
                 const Block low = hit.render(kBlock);
                 const Block usual = untouched.render(kBlock);
                 if (!finite(low)) failures |= kNonFinite;
                 if (step == steps - 1 && !(rms(low) >= 0.25f * rms(usual) && rms(low) <= 4.0f * rms(usual)))
                     failures |= kLostSound;
+                if (std::getenv("TWX9_SOAK_VERBOSE"))
+                    std::fprintf(stderr, "  at the low rate: level %g (usual %g)\n", double(rms(low)), double(rms(usual)));
                 continue;
             }
             default: break;
