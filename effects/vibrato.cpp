@@ -97,12 +97,26 @@ void Vibrato::processRun(float* upperSignals, float* lowerSignals, const Control
             // Both lines in one pass, a lane each.
             const float* const in[2] = {upperSignals + start, lowerSignals + start};
             DelayLine::processRunTogether(vibratoLines, 2, in, 1, wetPair, n);
+#if defined(TWX9_LANES)
+            // The two mixes side by side as well.
+            const __m128 dry = lanes::pair(1.0f - level[kUpper], 1.0f - level[kLower]);
+            const __m128 wetLevel = lanes::pair(level[kUpper], level[kLower]);
+            float* const upper = upperSignals + start;
+            float* const lower = lowerSignals + start;
+            for (int i = 0; i < n; ++i) {
+                const __m128 mixed = _mm_add_ps(_mm_mul_ps(dry, lanes::pair(upper[i], lower[i])),
+                                                _mm_mul_ps(_mm_loadu_ps(wetPair[i]), wetLevel));
+                upper[i] = lanes::first(mixed);
+                lower[i] = lanes::second(mixed);
+            }
+#else
             for (int m = 0; m < 2; ++m) {
                 float* signal = signals[m] + start;
                 const float dry = 1.0f - level[m];
                 const float wetLevel = level[m];
                 for (int i = 0; i < n; ++i) signal[i] = dry * signal[i] + wetPair[i][m] * wetLevel;
             }
+#endif
         } else {
             for (int m = 0; m < 2; ++m) {
                 if (!running[m]) continue;

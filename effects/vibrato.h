@@ -5,6 +5,7 @@
 
 #include "effects/control_ticks.h"
 #include "effects/delay_line.h"
+#include "effects/lanes.h"
 #include "effects/lfo.h"
 #include "effects/parameter_values.h"
 
