@@ -439,12 +439,16 @@ void RotarySpeaker::runChannelSums(const ControlTicks& ticks, bool complex, floa
             float channel1, channel2;
             if (complex) {
                 // The modulated drum reaches the output only through the reflections.
-                channel1 = static_cast<float>(hornPart + (swept[1] + (hornAB[0] * 0.3f + echo[0] * 1.5f + swept[0])) + drumPart);
-                channel2 = static_cast<float>(hornPart + (swept[3] + (hornAB[1] * 0.3f + echo[1] * 1.5f + swept[2])) + drumPart);
+                channel1 = static_cast<float>(
+                    hornPart + (swept[1] + (hornAB[0] * 0.3f + echo[0] * 1.5f + swept[0])) + drumPart);
+                channel2 = static_cast<float>(
+                    hornPart + (swept[3] + (hornAB[1] * 0.3f + echo[1] * 1.5f + swept[2])) + drumPart);
             } else {
                 const float* drumAB = run.drumPair[i];
-                channel1 = static_cast<float>((hornAB[0] * 0.3f + echo[0] * 1.5f + swept[0] + drumAB[0]) + hornPart + drumPart);
-                channel2 = static_cast<float>((hornAB[1] * 0.3f + echo[1] * 1.5f + swept[1] + drumAB[1]) + hornPart + drumPart);
+                channel1 = static_cast<float>(
+                    (hornAB[0] * 0.3f + echo[0] * 1.5f + swept[0] + drumAB[0]) + hornPart + drumPart);
+                channel2 = static_cast<float>(
+                    (hornAB[1] * 0.3f + echo[1] * 1.5f + swept[1] + drumAB[1]) + hornPart + drumPart);
             }
             channel1 *= 0.033f;
             channel2 *= 0.033f;

@@ -1,4 +1,4 @@
-// The effects chain: creation of the lines, settings, suspend and the per-frame order.
+// The effects chain: creation of the lines, settings, suspend and the order of the stages.
 #include "effects/signal_chain.h"
 
 #include <algorithm>
