@@ -108,6 +108,12 @@ void expectSameSession(float rate, uint32_t seed) {
             pair.byFrame.suspend();
             pair.byRun.suspend();
         }
+        // A rate change moves every line's read position and retunes filters and oscillators.
+        if (run % 131 == 130) {
+            const float other = run % 2 ? 11025.0f : 2.0f * rate;
+            pair.byFrame.setSampleRate(other);
+            pair.byRun.setSampleRate(other);
+        }
     }
 }
 
