@@ -426,34 +426,41 @@ void RotarySpeaker::runSweptLines(const ControlTicks& ticks, bool complex) {
 
 void RotarySpeaker::runChannelSums(const ControlTicks& ticks, bool complex, float volume,
                                    float* left, float* right) {
+    // Both channels side by side, lane 0 channel 1, lane 1 channel 2. The two terms weighted
+    // 1.5 are summed in double precision, and so is each lane here.
+    const __m128 volumes = _mm_set1_ps(volume);
     int start = 0;
     for (int t = 0;; ++t) {
         const int end = ticks.frame(t);
-        const float weight = run.weight[t];
-        // The two terms weighted 1.5 are summed in double precision.
+        const __m128 weight = _mm_set1_ps(run.weight[t]);
         for (int i = start; i < end; ++i) {
-            const double hornPart = 1.5 * run.horn[i], drumPart = 1.5 * run.drum[i];
-            const float* hornAB = run.hornPair[i];
-            const float* echo = run.echoPair[i];
-            const float* swept = run.swept[i];
-            float channel1, channel2;
+            const __m128 hornAB = lanes::pair(run.hornPair[i][0], run.hornPair[i][1]);
+            const __m128 echo = lanes::pair(run.echoPair[i][0], run.echoPair[i][1]);
+            const __m128 swept = _mm_loadu_ps(run.swept[i]);
+            __m128 sum;
             if (complex) {
-                // The modulated drum reaches the output only through the reflections.
-                channel1 = static_cast<float>(
-                    hornPart + (swept[1] + (hornAB[0] * 0.3f + echo[0] * 1.5f + swept[0])) + drumPart);
-                channel2 = static_cast<float>(
-                    hornPart + (swept[3] + (hornAB[1] * 0.3f + echo[1] * 1.5f + swept[2])) + drumPart);
+                // c1, c2 and e1, e2; the modulated drum reaches the output only through the
+                // reflections.
+                const __m128 doppler = _mm_shuffle_ps(swept, swept, _MM_SHUFFLE(2, 0, 2, 0));
+                const __m128 reflected = _mm_shuffle_ps(swept, swept, _MM_SHUFFLE(3, 1, 3, 1));
+                sum = _mm_add_ps(
+                    reflected,
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(hornAB, _mm_set1_ps(0.3f)), _mm_mul_ps(echo, _mm_set1_ps(1.5f))),
+                               doppler));
             } else {
-                const float* drumAB = run.drumPair[i];
-                channel1 = static_cast<float>(
-                    (hornAB[0] * 0.3f + echo[0] * 1.5f + swept[0] + drumAB[0]) + hornPart + drumPart);
-                channel2 = static_cast<float>(
-                    (hornAB[1] * 0.3f + echo[1] * 1.5f + swept[1] + drumAB[1]) + hornPart + drumPart);
+                const __m128 drumAB = lanes::pair(run.drumPair[i][0], run.drumPair[i][1]);
+                sum = _mm_add_ps(
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(hornAB, _mm_set1_ps(0.3f)), _mm_mul_ps(echo, _mm_set1_ps(1.5f))),
+                               swept),
+                    drumAB);
             }
-            channel1 *= 0.033f;
-            channel2 *= 0.033f;
-            left[i] = (weight * channel1 + channel2) * volume;
-            right[i] = (weight * channel2 + channel1) * volume;
+            const __m128d hornPart = _mm_set1_pd(1.5 * run.horn[i]);
+            const __m128d drumPart = _mm_set1_pd(1.5 * run.drum[i]);
+            const __m128 channels = _mm_mul_ps(
+                _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(hornPart, _mm_cvtps_pd(sum)), drumPart)), _mm_set1_ps(0.033f));
+            const __m128 out = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(weight, channels), lanes::swapped(channels)), volumes);
+            left[i] = lanes::first(out);
+            right[i] = lanes::second(out);
         }
         if (t == ticks.ticks()) break;
         start = end;
