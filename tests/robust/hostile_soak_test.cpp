@@ -214,6 +214,12 @@ private:
         return failures;
     }
 
+    // A hostile parameter value, told in the verbose mode so that a failing round can be read.
+    static void setHostile(TestHost& hit, int32_t index, float value) {
+        if (std::getenv("TWX9_SOAK_VERBOSE")) std::fprintf(stderr, "  parameter %d = %g\n", index, double(value));
+        hit.setParameter(index, value);
+    }
+
     // The hostile part: a few blocks of it, the untouched organ rendering alongside.
     uint8_t attack(TestHost& hit, TestHost& untouched) {
         uint8_t failures = 0;
@@ -224,7 +230,7 @@ private:
                 // Mono is left out: a new Mono value rebuilds the voice pool, which by design
                 // silences the held note, and program 0 brings Mono back.
                 for (int n = 1 + static_cast<int>(dice.next(4)); n > 0; --n)
-                    hit.setParameter(1 + static_cast<int32_t>(dice.next(65)), dice.wild());
+                    setHostile(hit, 1 + static_cast<int32_t>(dice.next(65)), dice.wild());
                 break;
             case kNotANumber:
                 for (int n = 1 + static_cast<int>(dice.next(6)); n > 0; --n)
@@ -274,9 +280,11 @@ private:
                 const int32_t targets[] = {10, 10, 44, 44, 45, 46, 47, 22, 35, 55};
                 const uint32_t what = dice.next(12);
                 if (what < 10) {
-                    hit.setParameter(targets[what], dice.sign() * std::ldexp(1.0f, 60 + static_cast<int>(dice.next(68))));
+                    setHostile(hit, targets[what], dice.sign() * std::ldexp(1.0f, 60 + static_cast<int>(dice.next(68))));
                 } else {
                     // Samples a host may well send: finite, but far too loud for any filter.
+                    if (std::getenv("TWX9_SOAK_VERBOSE"))
+                        std::fprintf(stderr, "  input samples of %s\n", what == 10 ? "FLT_MAX" : "1e30");
                     std::vector<float> loud(kBlock, 0.0f);
                     for (int n = 1 + static_cast<int>(dice.next(20)); n > 0; --n)
                         loud[dice.next(kBlock)] = what == 10 ? dice.sign() * FLT_MAX : dice.sign() * 1e30f;
