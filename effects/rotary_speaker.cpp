@@ -71,18 +71,14 @@ void RotarySpeaker::clearSignalState() {
     hornPresenceFilter.clear();
     hornLowFilter.clear();
     resetAllpassStages();
-    // A rotor sent to an infinite speed by wild speed or belt values could never slow down
-    // again, and one whose speed became NaN leaves its oscillators at NaN for good. Healthy
-    // rotors keep turning where they are: their position is no signal state, and a jump in it
-    // would only be heard.
+    // The rotors' oscillators start again, with the microphones' phase offset set anew at the
+    // next rotor tick, as in a fresh chain. A rotor sent to an infinite speed by wild speed or
+    // belt values could never slow down again, and one whose speed became NaN would leave its
+    // oscillators at NaN for good; any finite speed is a setting and stays.
+    for (Lfo* lfo : {&hornLfoA, &hornLfoB, &drumLfoA, &drumLfoB}) lfo->restart();
+    spreadReady.store(false, std::memory_order_relaxed);
     if (!std::isfinite(drumSpeed)) drumSpeed = 0.0f;
     if (!std::isfinite(hornSpeed)) hornSpeed = 0.0f;
-    for (Lfo* lfo : {&hornLfoA, &hornLfoB, &drumLfoA, &drumLfoB}) {
-        if (std::isfinite(lfo->output())) continue;
-        lfo->restart();
-        // The microphones' phase offset is set again at the next rotor tick.
-        spreadReady.store(false, std::memory_order_relaxed);
-    }
     zeroSignals();
 }
 

@@ -42,9 +42,9 @@ public:
     // Suspend: for k = 0..3 stage 4+k, then stage k.
     void resetAllpassStages();
     void resetRuntimeState();
-    // Filters, phase stages and the signals kept between frames back to their start, and a
-    // rotor whose speed or oscillators are no longer finite stopped. The delay lines belong to
-    // the chain. Audio thread.
+    // Filters, phase stages, rotor oscillators and the signals kept between frames back to
+    // their start, and a rotor whose speed is no longer finite stopped. The delay lines belong
+    // to the chain. Audio thread.
     void clearSignalState();
 
     struct Output {

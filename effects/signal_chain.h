@@ -37,9 +37,9 @@ public:
     // counter from counters[i]. The result equals processFrame called frame by frame.
     void processBlock(const float* upper, const float* lower, const float* pedal,
                       const int32_t* counters, int32_t frames, float* left, float* right);
-    // Empties every recursive signal state (filters, allpass stages, delay lines, the vibrato's
-    // oscillator, the values kept between frames) and ends a fade or a rotor that could never
-    // come back: the way out after output that was not finite. The settings stay.
+    // Empties every recursive signal state (filters, allpass stages, delay lines, oscillators,
+    // the values kept between frames) and ends a fade or a rotor that could never come back:
+    // the way out after output that was not finite. The settings stay.
     void clearSignalState();
 
     // The mono chain sample of the last frame, after the valve.

@@ -87,8 +87,8 @@ TEST(ClearSignalState, APoisonedChainSoundsAtItsLevelAgainOnceItsParametersAreSa
         for (const auto& [index, value] : kEverythingOn) poisoned.apply(index, value);
         poisoned.chain.clearSignalState();
 
-        // After a second of settling the organ plays at the twin's level. The vibrato's
-        // oscillator started again, so the two no longer match sample for sample.
+        // After a second of settling the organ plays at the twin's level. The oscillators
+        // started again, so the two no longer match sample for sample.
         double energy[2][2] = {};
         for (int k = 0; k < 88200; ++k, ++n) {
             const SignalChain::Output a = poisoned.frame(n), b = twin.frame(n);
