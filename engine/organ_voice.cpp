@@ -181,6 +181,9 @@ void OrganVoice::setBend(float factor) {
 void OrganVoice::setSampleRate(float rate) {
     sampleRate = rate;
     clickFilter.setSampleRate(rate);
+    // A note still sounding would otherwise keep the steps of the old rate: its pitch would be
+    // wrong, and after an absurd rate its fade could take longer than any session.
+    if (currentKey >= 0) updateRates();
 }
 
 void OrganVoice::setPercussion(float volume, float registerHarmonic, float fade) {

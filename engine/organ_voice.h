@@ -49,7 +49,7 @@ public:
     void clearSignalState();
     void setSustainPedal(bool down);
     void setBend(float factor);
-    // The rates follow at the next updateRates (a note starting, or a bend).
+    // A sounding note takes the new rate's steps at once; the rest follow at its next start.
     void setSampleRate(float rate);
     // Each value is taken only if it is 0 or more.
     void setPercussion(float volume, float registerHarmonic, float fade);
