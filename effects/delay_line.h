@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <new>
 
+#include "effects/control_ticks.h"
 #include "effects/lanes.h"
 
 // The reads of a short run may meet its own writes, so a vectorised loop would only pay for its
@@ -106,35 +107,17 @@ public:
                 f3[k] = line.fraction3;
             }
             const __m128 vf = _mm_load_ps(f), vf2 = _mm_load_ps(f2), vf3 = _mm_load_ps(f3);
-            const __m128 two = _mm_set1_ps(2.0f);
             for (int i = 0; i < n; ++i) {
                 __m128 xm1, x0, x1, x2;
                 if (count == 4) {
                     for (int k = 0; k < 4; ++k) w[k][i] = in[k][i * inStride];
-                    // Four neighbours of each line, turned into one neighbour of every line.
-                    const __m128 a = _mm_loadu_ps(r[0] + i), b = _mm_loadu_ps(r[1] + i);
-                    const __m128 c = _mm_loadu_ps(r[2] + i), d = _mm_loadu_ps(r[3] + i);
-                    const __m128 abLow = _mm_unpacklo_ps(a, b), abHigh = _mm_unpackhi_ps(a, b);
-                    const __m128 cdLow = _mm_unpacklo_ps(c, d), cdHigh = _mm_unpackhi_ps(c, d);
-                    xm1 = _mm_movelh_ps(abLow, cdLow);
-                    x0 = _mm_movehl_ps(cdLow, abLow);
-                    x1 = _mm_movelh_ps(abHigh, cdHigh);
-                    x2 = _mm_movehl_ps(cdHigh, abHigh);
+                    neighboursOfFour(r[0] + i, r[1] + i, r[2] + i, r[3] + i, xm1, x0, x1, x2);
                 } else {
                     w[0][i] = in[0][i * inStride];
                     w[1][i] = in[1][i * inStride];
-                    const __m128 a = _mm_loadu_ps(r[0] + i), b = _mm_loadu_ps(r[1] + i);
-                    const __m128 low = _mm_unpacklo_ps(a, b), high = _mm_unpackhi_ps(a, b);
-                    xm1 = low;
-                    x0 = _mm_movehl_ps(low, low);
-                    x1 = high;
-                    x2 = _mm_movehl_ps(high, high);
+                    neighboursOfTwo(r[0] + i, r[1] + i, xm1, x0, x1, x2);
                 }
-                const __m128 square = _mm_mul_ps(
-                    _mm_add_ps(_mm_sub_ps(_mm_sub_ps(x1, _mm_mul_ps(two, x0)), x2), _mm_mul_ps(two, xm1)), vf2);
-                const __m128 cube = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_sub_ps(x0, x1), x2), xm1), vf3);
-                const __m128 slope = _mm_mul_ps(_mm_sub_ps(x1, xm1), vf);
-                _mm_storeu_ps(out[i], _mm_add_ps(_mm_add_ps(_mm_add_ps(square, cube), slope), x0));
+                _mm_storeu_ps(out[i], interpolatedLanes(xm1, x0, x1, x2, vf, vf2, vf3));
             }
             for (int k = 0; k < count; ++k) {
                 DelayLine& line = *lines[k];
@@ -147,6 +130,183 @@ public:
 #endif
         for (int i = 0; i < n; ++i)
             for (int k = 0; k < count; ++k) out[i][k] = lines[k]->process(in[k][i * inStride]);
+    }
+
+    // processRunTogether over each stretch of a run, stretch t ending at tick t (the last at the
+    // run's end), and between stretch t and t + 1 setDelayMs(ms[k]) on line k for every
+    // lane k that newDelays(t, ms) sets in the mask it returns (bit k for lane k). The lines'
+    // positions and fractions stay in lanes for the whole run, and each lane does exactly the
+    // arithmetic of setDelayMs, so the results are the same bits.
+    template <class NewDelays>
+    static void processStretches(DelayLine* const* lines, int count, const float* const* in,
+                                 int inStride, float (*out)[4], const ControlTicks& ticks,
+                                 NewDelays&& newDelays) {
+        const int frames = ticks.frame(ticks.ticks());
+        bool clear = count == 2 || count == 4;
+        for (int k = 0; k < count && clear; ++k) {
+            const DelayLine& line = *lines[k];
+            clear = line.usable() && line.interpolate && line.size > 0 && line.writeIndex + frames <= line.size;
+        }
+#if defined(TWX9_LANES)
+        if (clear) {
+            alignas(16) float f[4] = {}, f2[4] = {}, f3[4] = {}, rate[4] = {}, sizes[4] = {},
+                              lastIndex[4] = {}, position[4] = {}, delay[4] = {};
+            alignas(16) int readAt[4] = {}, writeAt[4] = {}, size[4] = {};
+            float* samplesOf[4];
+            for (int k = 0; k < count; ++k) {
+                DelayLine& line = *lines[k];
+                samplesOf[k] = line.samples;
+                f[k] = line.fraction;
+                f2[k] = line.fraction2;
+                f3[k] = line.fraction3;
+                rate[k] = line.sampleRate;
+                size[k] = line.size;
+                sizes[k] = static_cast<float>(line.size);
+                lastIndex[k] = static_cast<float>(line.size - 1);
+                position[k] = line.readPosition;
+                delay[k] = line.delaySamples;
+                readAt[k] = line.readIndex;
+                writeAt[k] = line.writeIndex;
+            }
+            // Lanes past count pass every test: index 1 of a line longer than any run.
+            for (int k = count; k < 4; ++k) {
+                size[k] = 1 << 30;
+                readAt[k] = 1;
+            }
+            __m128 vf = _mm_load_ps(f), vf2 = _mm_load_ps(f2), vf3 = _mm_load_ps(f3);
+            __m128 vPosition = _mm_load_ps(position), vDelay = _mm_load_ps(delay);
+            __m128i vRead = _mm_load_si128(reinterpret_cast<const __m128i*>(readAt));
+            __m128i vWrite = _mm_load_si128(reinterpret_cast<const __m128i*>(writeAt));
+            const __m128i vSize = _mm_load_si128(reinterpret_cast<const __m128i*>(size));
+            const __m128i vLast = _mm_sub_epi32(vSize, _mm_set1_epi32(1));
+            const __m128 vRate = _mm_load_ps(rate), vSizes = _mm_load_ps(sizes), vLastIndex = _mm_load_ps(lastIndex);
+            int start = 0;
+            for (int t = 0;; ++t) {
+                const int end = ticks.frame(t), n = end - start;
+                // Every read of the stretch inside the buffer: 1 <= read and read + n + 2 <= size.
+                const __m128i low = _mm_cmpgt_epi32(vRead, _mm_setzero_si128());
+                const __m128i high = _mm_cmplt_epi32(_mm_add_epi32(vRead, _mm_set1_epi32(n + 1)), vSize);
+                if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(low, high))) == 0xf) {
+                    _mm_store_si128(reinterpret_cast<__m128i*>(readAt), vRead);
+                    // The pointers in locals: the stores could otherwise alias the array of them.
+                    const int last = count - 1, third = count == 4 ? 2 : 0, second = count == 4 ? 1 : 0;
+                    float* const w0 = samplesOf[0] + writeAt[0] + start;
+                    float* const w1 = samplesOf[second] + writeAt[second] + start;
+                    float* const w2 = samplesOf[third] + writeAt[third] + start;
+                    float* const w3 = samplesOf[last] + writeAt[last] + start;
+                    const float* const r0 = samplesOf[0] + readAt[0] - 1;
+                    const float* const r1 = samplesOf[second] + readAt[second] - 1;
+                    const float* const r2 = samplesOf[third] + readAt[third] - 1;
+                    const float* const r3 = samplesOf[last] + readAt[last] - 1;
+                    const float* const in0 = in[0] + start * inStride;
+                    const float* const in1 = in[second] + start * inStride;
+                    const float* const in2 = in[third] + start * inStride;
+                    const float* const in3 = in[last] + start * inStride;
+                    for (int i = 0; i < n; ++i) {
+                        __m128 xm1, x0, x1, x2;
+                        const int j = i * inStride;
+                        if (count == 4) {
+                            const float v0 = in0[j], v1 = in1[j], v2 = in2[j], v3 = in3[j];
+                            w0[i] = v0;
+                            w1[i] = v1;
+                            w2[i] = v2;
+                            w3[i] = v3;
+                            neighboursOfFour(r0 + i, r1 + i, r2 + i, r3 + i, xm1, x0, x1, x2);
+                        } else {
+                            const float v0 = in0[j], v1 = in3[j];
+                            w0[i] = v0;
+                            w3[i] = v1;
+                            neighboursOfTwo(r0 + i, r3 + i, xm1, x0, x1, x2);
+                        }
+                        _mm_storeu_ps(out[start + i], interpolatedLanes(xm1, x0, x1, x2, vf, vf2, vf3));
+                    }
+                    vRead = _mm_add_epi32(vRead, _mm_set1_epi32(n));
+                } else {
+                    // A read that wraps: the stretch line by line, the positions handed over.
+                    _mm_store_si128(reinterpret_cast<__m128i*>(readAt), vRead);
+                    _mm_store_ps(f, vf);
+                    _mm_store_ps(f2, vf2);
+                    _mm_store_ps(f3, vf3);
+                    const float* shifted[4];
+                    for (int k = 0; k < count; ++k) {
+                        DelayLine& line = *lines[k];
+                        line.readIndex = readAt[k];
+                        line.writeIndex = writeAt[k] + start;
+                        line.fraction = f[k];
+                        line.fraction2 = f2[k];
+                        line.fraction3 = f3[k];
+                        shifted[k] = in[k] + start * inStride;
+                    }
+                    for (int i = 0; i < n; ++i)
+                        for (int k = 0; k < count; ++k)
+                            out[start + i][k] = lines[k]->process(shifted[k][i * inStride]);
+                    for (int k = 0; k < count; ++k) readAt[k] = lines[k]->readIndex;
+                    vRead = _mm_load_si128(reinterpret_cast<const __m128i*>(readAt));
+                }
+                if (t == ticks.ticks()) break;
+                alignas(16) float ms[4] = {};
+                const int setMask = newDelays(t, ms);
+                if (setMask != 0) {
+                    const __m128i bits = _mm_set_epi32(8, 4, 2, 1);
+                    const __m128i set = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(setMask), bits), bits);
+                    const __m128 setF = _mm_castsi128_ps(set);
+                    const auto choose = [](__m128 mask, __m128 yes, __m128 no) {
+                        return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+                    };
+                    __m128 d = _mm_mul_ps(_mm_mul_ps(_mm_load_ps(ms), vRate), _mm_set1_ps(0.001f));
+                    const __m128 atLeast = _mm_cmpge_ps(d, _mm_set1_ps(0.1f));  // false for NaN
+                    const __m128 tooLong = _mm_and_ps(atLeast, _mm_cmpge_ps(d, vSizes));
+                    d = choose(atLeast, d, _mm_set1_ps(0.1f));
+                    d = choose(tooLong, vLastIndex, d);
+                    vDelay = choose(setF, d, vDelay);
+                    const __m128i writeNow = _mm_add_epi32(vWrite, _mm_set1_epi32(end));
+                    __m128 position2 = _mm_sub_ps(_mm_cvtepi32_ps(writeNow), d);
+                    position2 = choose(_mm_cmplt_ps(position2, _mm_setzero_ps()), _mm_add_ps(position2, vSizes), position2);
+                    __m128i index = _mm_cvttps_epi32(position2);
+                    const __m128i past = _mm_cmpgt_epi32(index, vLast);
+                    index = _mm_or_si128(_mm_and_si128(past, vLast), _mm_andnot_si128(past, index));
+                    const __m128 fraction = _mm_sub_ps(position2, _mm_cvtepi32_ps(index));
+                    const __m128 square = _mm_mul_ps(fraction, fraction);
+                    vPosition = choose(setF, position2, vPosition);
+                    vRead = _mm_or_si128(_mm_and_si128(set, index), _mm_andnot_si128(set, vRead));
+                    vf = choose(setF, fraction, vf);
+                    vf2 = choose(setF, square, vf2);
+                    vf3 = choose(setF, _mm_mul_ps(square, fraction), vf3);
+                }
+                start = end;
+            }
+            _mm_store_si128(reinterpret_cast<__m128i*>(readAt), vRead);
+            _mm_store_ps(f, vf);
+            _mm_store_ps(f2, vf2);
+            _mm_store_ps(f3, vf3);
+            _mm_store_ps(position, vPosition);
+            _mm_store_ps(delay, vDelay);
+            for (int k = 0; k < count; ++k) {
+                DelayLine& line = *lines[k];
+                line.readIndex = readAt[k];
+                line.writeIndex = writeAt[k] + frames;
+                if (line.writeIndex >= line.size) line.writeIndex = 0;
+                line.fraction = f[k];
+                line.fraction2 = f2[k];
+                line.fraction3 = f3[k];
+                line.readPosition = position[k];
+                line.delaySamples = delay[k];
+            }
+            return;
+        }
+#endif
+        int start = 0;
+        for (int t = 0;; ++t) {
+            const float* shifted[4];
+            for (int k = 0; k < count; ++k) shifted[k] = in[k] + start * inStride;
+            processRunTogether(lines, count, shifted, inStride, out + start, ticks.frame(t) - start);
+            if (t == ticks.ticks()) break;
+            float ms[4] = {};
+            const int setMask = newDelays(t, ms);
+            for (int k = 0; k < count; ++k)
+                if (setMask & (1 << k)) lines[k]->setDelayMs(ms[k]);
+            start = ticks.frame(t);
+        }
     }
 
     // How many frames a line without interpolation can read before its reads reach a sample
@@ -208,6 +368,40 @@ public:
     int length() const { return size; }
 
 private:
+#if defined(TWX9_LANES)
+    // Four neighbours of each line (from r - 1 on), turned into one neighbour of every line.
+    static void neighboursOfFour(const float* a, const float* b, const float* c, const float* d,
+                                 __m128& xm1, __m128& x0, __m128& x1, __m128& x2) {
+        const __m128 va = _mm_loadu_ps(a), vb = _mm_loadu_ps(b), vc = _mm_loadu_ps(c), vd = _mm_loadu_ps(d);
+        const __m128 abLow = _mm_unpacklo_ps(va, vb), abHigh = _mm_unpackhi_ps(va, vb);
+        const __m128 cdLow = _mm_unpacklo_ps(vc, vd), cdHigh = _mm_unpackhi_ps(vc, vd);
+        xm1 = _mm_movelh_ps(abLow, cdLow);
+        x0 = _mm_movehl_ps(cdLow, abLow);
+        x1 = _mm_movelh_ps(abHigh, cdHigh);
+        x2 = _mm_movehl_ps(cdHigh, abHigh);
+    }
+    // The same for two lines, in the two low lanes.
+    static void neighboursOfTwo(const float* a, const float* b, __m128& xm1, __m128& x0, __m128& x1,
+                                __m128& x2) {
+        const __m128 va = _mm_loadu_ps(a), vb = _mm_loadu_ps(b);
+        const __m128 low = _mm_unpacklo_ps(va, vb), high = _mm_unpackhi_ps(va, vb);
+        xm1 = low;
+        x0 = _mm_movehl_ps(low, low);
+        x1 = high;
+        x2 = _mm_movehl_ps(high, high);
+    }
+    // interpolated() in every lane, operation for operation.
+    static __m128 interpolatedLanes(__m128 xm1, __m128 x0, __m128 x1, __m128 x2, __m128 f, __m128 f2,
+                                    __m128 f3) {
+        const __m128 two = _mm_set1_ps(2.0f);
+        const __m128 square = _mm_mul_ps(
+            _mm_add_ps(_mm_sub_ps(_mm_sub_ps(x1, _mm_mul_ps(two, x0)), x2), _mm_mul_ps(two, xm1)), f2);
+        const __m128 cube = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_sub_ps(x0, x1), x2), xm1), f3);
+        const __m128 slope = _mm_mul_ps(_mm_sub_ps(x1, xm1), f);
+        return _mm_add_ps(_mm_add_ps(_mm_add_ps(square, cube), slope), x0);
+    }
+#endif
+
     // The slope at f = 0 is x1 - xm1, twice the central difference of a Catmull-Rom spline; the
     // instrument has always sounded with this curve.
     float interpolated(float xm1, float x0, float x1, float x2) const {

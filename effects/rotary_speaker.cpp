@@ -397,26 +397,29 @@ void RotarySpeaker::runSweptLines(const ControlTicks& ticks, bool complex) {
     // Lanes: c1, e1, c2, e2 in Complex mode, otherwise c1, c2.
     DelayLine* const complexLines[4] = {lines[kLineC], lines[kLineE], lines[kLineD], lines[kLineF]};
     DelayLine* const plainLines[2] = {lines[kLineC], lines[kLineD]};
-    int start = 0;
-    for (int t = 0;; ++t) {
-        const int end = ticks.frame(t);
-        if (complex) {
-            const float* const in[4] = {&run.hornPair[start][0], &run.echoPair[start][0],
-                                        &run.hornPair[start][1], &run.echoPair[start][1]};
-            DelayLine::processRunTogether(complexLines, 4, in, 2, run.swept + start, end - start);
-        } else {
-            const float* const in[2] = {&run.hornPair[start][0], &run.hornPair[start][1]};
-            DelayLine::processRunTogether(plainLines, 2, in, 2, run.swept + start, end - start);
-        }
-        if (t == ticks.ticks()) break;
-        const Sweep& sweep = run.sweep[t];
-        lines[kLineC]->setDelayMs(sweep.delayC);
-        lines[kLineD]->setDelayMs(sweep.delayD);
-        if (sweep.sweepReflections) {
-            lines[kLineF]->setDelayMs(sweep.delayF);
-            lines[kLineE]->setDelayMs(sweep.delayE);
-        }
-        start = end;
+    if (complex) {
+        const float* const in[4] = {&run.hornPair[0][0], &run.echoPair[0][0], &run.hornPair[0][1],
+                                    &run.echoPair[0][1]};
+        DelayLine::processStretches(complexLines, 4, in, 2, run.swept, ticks, [&](int t, float* ms) {
+            const Sweep& sweep = run.sweep[t];
+            ms[0] = sweep.delayC;
+            ms[1] = sweep.delayE;
+            ms[2] = sweep.delayD;
+            ms[3] = sweep.delayF;
+            return sweep.sweepReflections ? 0xf : 0x5;
+        });
+    } else {
+        const float* const in[2] = {&run.hornPair[0][0], &run.hornPair[0][1]};
+        DelayLine::processStretches(plainLines, 2, in, 2, run.swept, ticks, [&](int t, float* ms) {
+            const Sweep& sweep = run.sweep[t];
+            ms[0] = sweep.delayC;
+            ms[1] = sweep.delayD;
+            if (sweep.sweepReflections) {
+                lines[kLineF]->setDelayMs(sweep.delayF);
+                lines[kLineE]->setDelayMs(sweep.delayE);
+            }
+            return 0x3;
+        });
     }
 }
 

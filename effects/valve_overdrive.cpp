@@ -96,57 +96,105 @@ float ValveOverdrive::process(float x) {
     return flush(valveOutputFilter.low());
 }
 
+// The ramp never hears the signal, so its ticks are taken first and the samples follow, each
+// stage of the driven voicing over all the frames of a stretch of running ticks before the next:
+// the filters then stay in registers instead of being saved around every call of atan, and the
+// calls themselves give what they gave in any order.
 void ValveOverdrive::processRun(float* monoSignals, const ControlTicks& ticks) {
     const bool on = switchedOn();
     const bool driven = valveDriveOn.load(std::memory_order_relaxed);
-    const float sine = driveSine.load(std::memory_order_relaxed);
+    const int count = ticks.ticks();
+    for (int t = 0;; ++t) {
+        run.active[t] = on || valveRamping.load(std::memory_order_relaxed);
+        run.level[t] = valveLevel.load(std::memory_order_relaxed);
+        run.dryGain[t] = driven ? drivenDryGain : cleanDryGain;
+        run.wetGain[t] = cleanWetGain;
+        if (t == count) break;
+        if (ticks.counter(t) % 10 == 0) rampTick();
+    }
     const float inverse = driveInverse.load(std::memory_order_relaxed);
-    const float direct = directDrive.load(std::memory_order_relaxed);
-    const float low = lowDrive.load(std::memory_order_relaxed);
-    const float threshold = params[45];
     bool tuned = false;
     // The filters in locals for the run; they belong to the audio thread.
     StateVariableFilter input = valveInputFilter, shape = valveShapeFilter, tone = valveToneFilter,
                         output = valveOutputFilter;
-    int start = 0;
-    for (int t = 0;; ++t) {
-        const int end = ticks.frame(t);
-        if ((on || valveRamping.load(std::memory_order_relaxed)) && end > start) {
+    for (int first = 0; first <= count;) {
+        if (!run.active[first]) {
+            ++first;
+            continue;
+        }
+        int last = first;
+        while (last < count && run.active[last + 1]) ++last;
+        const int begin = first == 0 ? 0 : ticks.frame(first - 1);
+        if (ticks.frame(last) > begin) {
             if (!tuned) {
                 tone.setTuning(toneFilterCoefficient.load(std::memory_order_relaxed),
                                toneFilterDamping.load(std::memory_order_relaxed));
                 tuned = true;
             }
-            const float level = valveLevel.load(std::memory_order_relaxed);
             if (driven) {
-                const float dryGain = drivenDryGain;
-                for (int i = start; i < end; ++i) {
-                    const float x = monoSignals[i];
-                    input.process(x);
-                    const float shaped = std::atan(input.low() * low);
-                    shape.process(6.0f * shaped);
-                    float s = shape.high() + (shape.band() + 0.25f * std::atan(direct * x));
-                    if (std::fabs(x) > threshold) s = std::atan(10.0f * s);
-                    tone.process(s);
-                    const float y = ((tone.low() * level * sine) + dryGain * x) * sine * inverse;
-                    monoSignals[i] = flush(output.process(y));
-                }
+                runDriven(monoSignals, ticks, first, last, input, shape, tone, output);
             } else {
-                const float dryGain = cleanDryGain, wetGain = cleanWetGain;
-                for (int i = start; i < end; ++i) {
-                    const float x = monoSignals[i];
-                    tone.process(x);
-                    const float y = dryGain * x * inverse + tone.low() * wetGain;
-                    monoSignals[i] = flush(output.process(y));
+                for (int t = first; t <= last; ++t) {
+                    const float dryGain = run.dryGain[t], wetGain = run.wetGain[t];
+                    const int end = ticks.frame(t);
+                    for (int i = t == 0 ? 0 : ticks.frame(t - 1); i < end; ++i) {
+                        const float x = monoSignals[i];
+                        tone.process(x);
+                        const float y = dryGain * x * inverse + tone.low() * wetGain;
+                        monoSignals[i] = flush(output.process(y));
+                    }
                 }
             }
         }
-        if (t == ticks.ticks()) break;
-        if (ticks.counter(t) % 10 == 0) rampTick();
-        start = end;
+        first = last + 1;
     }
     valveInputFilter = input;
     valveShapeFilter = shape;
     valveToneFilter = tone;
     valveOutputFilter = output;
+}
+
+// Stretches first to last, running one after the other.
+void ValveOverdrive::runDriven(float* monoSignals, const ControlTicks& ticks, int first, int last,
+                               StateVariableFilter& input, StateVariableFilter& shape,
+                               StateVariableFilter& tone, StateVariableFilter& output) {
+    const float sine = driveSine.load(std::memory_order_relaxed);
+    const float inverse = driveInverse.load(std::memory_order_relaxed);
+    const float direct = directDrive.load(std::memory_order_relaxed);
+    const float low = lowDrive.load(std::memory_order_relaxed);
+    const float threshold = params[45];
+    const int begin = first == 0 ? 0 : ticks.frame(first - 1);
+    const int end = ticks.frame(last);
+    StateVariableFilter in = input, sh = shape, tn = tone, out = output;
+    for (int i = begin; i < end; ++i) {
+        const float x = monoSignals[i];
+        in.process(x);
+        run.shaperIn[i] = in.low() * low;
+        run.directIn[i] = direct * x;
+    }
+    for (int i = begin; i < end; ++i) {
+        run.shaperIn[i] = std::atan(run.shaperIn[i]);
+        run.directIn[i] = std::atan(run.directIn[i]);
+    }
+    for (int i = begin; i < end; ++i) {
+        sh.process(6.0f * run.shaperIn[i]);
+        run.shaped[i] = sh.high() + (sh.band() + 0.25f * run.directIn[i]);
+    }
+    // Above the Set threshold the valve clips hard once more.
+    for (int i = begin; i < end; ++i)
+        if (std::fabs(monoSignals[i]) > threshold) run.shaped[i] = std::atan(10.0f * run.shaped[i]);
+    for (int t = first; t <= last; ++t) {
+        // The wet part follows the live level, the dry part the level of the last ramp tick.
+        const float level = run.level[t], dryGain = run.dryGain[t];
+        const int stop = ticks.frame(t);
+        for (int i = t == 0 ? 0 : ticks.frame(t - 1); i < stop; ++i) {
+            tn.process(run.shaped[i]);
+            const float y = ((tn.low() * level * sine) + dryGain * monoSignals[i]) * sine * inverse;
+            monoSignals[i] = flush(out.process(y));
+        }
+    }
+    input = in;
+    shape = sh;
+    tone = tn;
+    output = out;
 }

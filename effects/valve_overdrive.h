@@ -50,6 +50,9 @@ public:
 
 private:
     bool switchedOn() const { return params[43] == 1.0f; }
+    void runDriven(float* monoSignals, const ControlTicks& ticks, int first, int last,
+                   StateVariableFilter& input, StateVariableFilter& shape, StateVariableFilter& tone,
+                   StateVariableFilter& output);
 
     const ParameterValues& params;
     // Written by parameter application on either thread, one value at a time; a frame may see a
@@ -74,4 +77,15 @@ private:
     StateVariableFilter valveShapeFilter;
     StateVariableFilter valveToneFilter;
     StateVariableFilter valveOutputFilter;
+    // Audio thread only: a run's ramp, taken before its samples, and the stages of its driven
+    // voicing. Stretch t of a run ends at its tick t; the last one at the run's end.
+    struct Run {
+        bool active[ControlTicks::kMaxFrames + 1];
+        float level[ControlTicks::kMaxFrames + 1];
+        float dryGain[ControlTicks::kMaxFrames + 1];
+        float wetGain[ControlTicks::kMaxFrames + 1];
+        float shaperIn[ControlTicks::kMaxFrames];
+        float directIn[ControlTicks::kMaxFrames];
+        float shaped[ControlTicks::kMaxFrames];
+    } run{};
 };
