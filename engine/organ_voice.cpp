@@ -55,6 +55,9 @@ void OrganVoice::updateRates() {
     fadeRate = 0.03f / s;
     if (sustain > 0.0f) {
         releaseRate = ((1.0f - sustain) * 0.0005f + 0.0001f) / s;
+        // A sustain time far above 1 would make the step negative, and the released note would
+        // grow until it overflowed; it takes the longest release the knob gives instead.
+        if (!(releaseRate > 0.0f)) releaseRate = ((1.0f - 1.0001f) * 0.0005f + 0.0001f) / s;
     } else if (s >= 1.0f) {
         releaseRate = 0.95f / s;
     } else {
@@ -64,6 +67,9 @@ void OrganVoice::updateRates() {
         releaseRate = std::pow(0.95f, 1.0f / s);
     }
     percussionDecay = percussionFade * 0.00035f / s * 3.0f;
+    // A fade time far above 1 would make the percussion grow without end, louder than anything
+    // else the organ plays; it ends with the first step of its decay instead.
+    if (!(percussionDecay > 0.0f)) percussionDecay = 1.0f;
     const int k = currentKey;
     phaseIncrement = static_cast<float>(static_cast<double>(tableLength) /
                                         static_cast<double>(sampleRate)) *

@@ -76,24 +76,50 @@ constexpr float kNoInput[OrganPlugin::kMaxRun] = {};
 // as std::isfinite, written so that the loop over a run can take four samples at once.
 inline float finiteOrZero(float x) { return std::fabs(x) <= 3.40282347e38f ? x : 0.0f; }
 
+// What no organ with sane settings ever gives, 80 dB above full scale: a signal beyond it comes
+// from wild values (a huge Volume Master, drawbar or input) and leaves huge but finite values
+// in the recursive states, which would take seconds to die away after the values are sane.
+constexpr float kCeiling = 1e4f;
+constexpr float kCeilingScale = 3.40282347e38f / kCeiling;
+
+struct RowCheck {
+    bool finite = true;  // every sample finite
+    bool sane = true;    // and none beyond the ceiling
+};
+
 // x - x is 0 for every finite x and NaN otherwise, so a sum of such terms is NaN exactly when
-// some sample of the rows is not finite. Four running sums, so that the loop can take four
-// frames at once.
+// some sample of the rows is not finite; scaled so that a value beyond the ceiling overflows,
+// the same sum tells a sample beyond the ceiling. Four running sums of each, so that the loop
+// can take four frames at once.
 template <int kRows>
-bool allFinite(const float* const (&rows)[kRows], int32_t frames) {
+RowCheck checkRows(const float* const (&rows)[kRows], int32_t frames) {
     float sums[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float scaled[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     int32_t i = 0;
     for (; i + 4 <= frames; i += 4) {
         for (int k = 0; k < 4; ++k) {
-            float zero = 0.0f;
-            for (int r = 0; r < kRows; ++r) zero += rows[r][i + k] - rows[r][i + k];
+            float zero = 0.0f, scaledZero = 0.0f;
+            for (int r = 0; r < kRows; ++r) {
+                const float x = rows[r][i + k];
+                const float y = x * kCeilingScale;
+                zero += x - x;
+                scaledZero += y - y;
+            }
             sums[k] += zero;
+            scaled[k] += scaledZero;
         }
     }
-    for (; i < frames; ++i)
-        for (int r = 0; r < kRows; ++r) sums[0] += rows[r][i] - rows[r][i];
+    for (; i < frames; ++i) {
+        for (int r = 0; r < kRows; ++r) {
+            const float x = rows[r][i];
+            const float y = x * kCeilingScale;
+            sums[0] += x - x;
+            scaled[0] += y - y;
+        }
+    }
     const float total = (sums[0] + sums[1]) + (sums[2] + sums[3]);
-    return total == total;
+    const float scaledTotal = (scaled[0] + scaled[1]) + (scaled[2] + scaled[3]);
+    return {total == total, scaledTotal == scaledTotal};
 }
 
 }  // namespace
@@ -106,7 +132,7 @@ void OrganPlugin::processReplacing(float** inputs, float** outputs, int32_t samp
     float* outRight = outputs[1];
     const int32_t warmUpFrames = truncToInt(getSampleRate() * 1.5f);
     int32_t counter = sampleCounter.load(std::memory_order_relaxed);
-    bool finite = true, voicesFinite = true;
+    bool finite = true, sane = true;
 
     // The block goes in runs: each starts at a frame where events may fall due (or the warm-up
     // ends) and goes on while nothing is due, so voices and chain can render it in one go.
@@ -161,23 +187,26 @@ void OrganPlugin::processReplacing(float** inputs, float** outputs, int32_t samp
         // The voices are tested as well: the chain can turn what they give into a finite
         // silence, and a voice that stays poisoned would then never be repaired.
         const float* const voices[3] = {runUpper, runLower, runPedal};
-        voicesFinite = allFinite(voices, run) && voicesFinite;
+        sane = checkRows(voices, run).sane && sane;
         float* const left = outLeft + frame;
         float* const right = outRight + frame;
         chain.processBlock(runUpper, runLower, runPedal, runCounters, run, left, right);
         // Tested before the mute, so that a state poisoned while muted is caught as well.
         const float* const written[2] = {left, right};
-        finite = allFinite(written, run) && finite;
+        const RowCheck out = checkRows(written, run);
+        finite = out.finite && finite;
+        sane = out.sane && sane;
         if (muted) {
             for (int32_t i = 0; i < run; ++i) left[i] = right[i] = 0.0f;
         }
         frame += run;
     }
 
-    if (!finite || !voicesFinite) {
-        // A recursive state has become infinite or NaN (after a wild Volume Master, Drive or
-        // percussion value): it would keep it for good. Every state is emptied, and held notes
-        // sound again with the next block once the values are sane.
+    if (!sane) {
+        // A recursive state has become infinite, NaN or absurdly large (after a wild Volume
+        // Master, Drive or percussion value): it would keep it for good, or for seconds. Every
+        // state is emptied, and held notes sound again with the next block once the values are
+        // sane.
         chain.clearSignalState();
         if (voiceManager) voiceManager->clearSignalState();
     }

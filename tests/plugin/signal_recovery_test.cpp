@@ -60,6 +60,13 @@ TEST(SignalRecovery, AfterAWildValueTheHeldNoteOfEachManualSoundsAgainAtItsLevel
         // The decay step turns negative: the percussion grows without end.
         {"Percussion fadetime", 6, 1e38f, 0.0f, 0.0f},
         {"Percussion fadetime", 6, 1e38f, 1.0f, 1.0f},
+        // Finite all the way, but the growth would go on for seconds.
+        {"Percussion fadetime", 6, 5.0f, 0.0f, 0.0f},
+        // Huge but finite states, which would take a second to die away in the filters and
+        // the speaker's reflections.
+        {"Volume 1", 7, 1e15f, 1.0f, 1.0f},
+        {"Volume 2", 8, 1e15f, 1.0f, 0.0f},
+        {"Volume 3", 9, 1e15f, 0.0f, 1.0f},
     };
     for (const Wild& wild : cases) {
         for (const Manual& manual : kManuals) {
