@@ -58,6 +58,8 @@ const char* const kCategoryNames[kNumCategories] = {
 };
 
 constexpr int32_t kBlock = 1024;
+// When a loud hostile state has died away in the speaker's reflections: about 0.19 s at 44100 Hz.
+constexpr int32_t kSettleFrames = 8 * kBlock;
 constexpr uint8_t kNonFinite = 1, kLostSound = 2;
 // The key held on each manual: the upper one above program 0's split.
 constexpr int kHeldKey[3] = {72, 60, 36};
@@ -185,20 +187,29 @@ private:
             organ->host.controller(1, 1, 0);
         }
         const Block recovered = hit.host.render(kBlock);
-        const Block reference = untouched.host.render(kBlock);
+        untouched.host.render(kBlock);
         bool probeArrived = false;
         for (const HostCall& call : hit.host.calls(audioMasterAutomate)) probeArrived |= call.index == 49;
-        // The note must be back in the first block: at least a quarter of the usual level (a lost
-        // note is silence or near it). That block may be louder than usual: the speaker's
-        // reflection lines remember 35 ms, longer than a block, and still carry echoes of a loud
-        // hostile state. The third block, past those echoes, must be within a factor of two.
+        // The note must be back within one block: the block in which the sane values arrive may
+        // still carry the hostile state to its end (a wild spread, for one, is taken at the next
+        // speaker tick), the one after it must have at least a quarter of the usual level (a
+        // lost note is silence or near it). It may be louder than usual: the speaker's
+        // reflection lines remember 35 ms and feed back, and a loud hostile state below the
+        // point where the states are emptied dies away in them like any loud chord, at about
+        // 20 dB per 35 ms. A fifth of a second later, past those echoes, the level must be
+        // within a factor of two of the usual one.
         const Block second = hit.host.render(kBlock);
-        untouched.host.render(kBlock);
-        const Block third = hit.host.render(kBlock);
-        const Block thirdReference = untouched.host.render(kBlock);
-        if (!finite(recovered) || !finite(second) || !finite(third)) failures |= kNonFinite;
-        const float level = rms(recovered), usual = rms(reference);
-        const float settled = rms(third), settledUsual = rms(thirdReference);
+        const Block secondReference = untouched.host.render(kBlock);
+        bool allFinite = finite(recovered) && finite(second);
+        for (int32_t played = 2 * kBlock; played < kSettleFrames; played += kBlock) {
+            allFinite = finite(hit.host.render(kBlock)) && allFinite;
+            untouched.host.render(kBlock);
+        }
+        const Block settledBlock = hit.host.render(kBlock);
+        const Block settledReference = untouched.host.render(kBlock);
+        if (!allFinite || !finite(settledBlock)) failures |= kNonFinite;
+        const float level = rms(second), usual = rms(secondReference);
+        const float settled = rms(settledBlock), settledUsual = rms(settledReference);
         if (!probeArrived || !(level >= 0.25f * usual) ||
             !(settled >= 0.5f * settledUsual && settled <= 2.0f * settledUsual))
             failures |= kLostSound;
