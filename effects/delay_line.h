@@ -141,11 +141,10 @@ public:
     static void processStretches(DelayLine* const* lines, int count, const float* const* in,
                                  int inStride, float (*out)[4], const ControlTicks& ticks,
                                  NewDelays&& newDelays) {
-        const int frames = ticks.frame(ticks.ticks());
         bool clear = count == 2 || count == 4;
         for (int k = 0; k < count && clear; ++k) {
             const DelayLine& line = *lines[k];
-            clear = line.usable() && line.interpolate && line.size > 0 && line.writeIndex + frames <= line.size;
+            clear = line.usable() && line.interpolate && line.size > 0;
         }
 #if defined(TWX9_LANES)
         if (clear) {
@@ -183,17 +182,20 @@ public:
             int start = 0;
             for (int t = 0;; ++t) {
                 const int end = ticks.frame(t), n = end - start;
-                // Every read of the stretch inside the buffer: 1 <= read and read + n + 2 <= size.
+                // Every read and write of the stretch inside the buffer: 1 <= read,
+                // read + n + 2 <= size and write + n <= size.
                 const __m128i low = _mm_cmpgt_epi32(vRead, _mm_setzero_si128());
                 const __m128i high = _mm_cmplt_epi32(_mm_add_epi32(vRead, _mm_set1_epi32(n + 1)), vSize);
-                if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(low, high))) == 0xf) {
+                const __m128i written = _mm_cmplt_epi32(_mm_add_epi32(vWrite, _mm_set1_epi32(n - 1)), vSize);
+                if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_and_si128(low, high), written))) == 0xf) {
                     _mm_store_si128(reinterpret_cast<__m128i*>(readAt), vRead);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(writeAt), vWrite);
                     // The pointers in locals: the stores could otherwise alias the array of them.
                     const int last = count - 1, third = count == 4 ? 2 : 0, second = count == 4 ? 1 : 0;
-                    float* const w0 = samplesOf[0] + writeAt[0] + start;
-                    float* const w1 = samplesOf[second] + writeAt[second] + start;
-                    float* const w2 = samplesOf[third] + writeAt[third] + start;
-                    float* const w3 = samplesOf[last] + writeAt[last] + start;
+                    float* const w0 = samplesOf[0] + writeAt[0];
+                    float* const w1 = samplesOf[second] + writeAt[second];
+                    float* const w2 = samplesOf[third] + writeAt[third];
+                    float* const w3 = samplesOf[last] + writeAt[last];
                     const float* const r0 = samplesOf[0] + readAt[0] - 1;
                     const float* const r1 = samplesOf[second] + readAt[second] - 1;
                     const float* const r2 = samplesOf[third] + readAt[third] - 1;
@@ -221,9 +223,12 @@ public:
                         _mm_storeu_ps(out[start + i], interpolatedLanes(xm1, x0, x1, x2, vf, vf2, vf3));
                     }
                     vRead = _mm_add_epi32(vRead, _mm_set1_epi32(n));
+                    vWrite = _mm_add_epi32(vWrite, _mm_set1_epi32(n));
+                    vWrite = _mm_andnot_si128(_mm_cmpeq_epi32(vWrite, vSize), vWrite);
                 } else {
-                    // A read that wraps: the stretch line by line, the positions handed over.
+                    // A read or write that wraps: the stretch line by line, the positions handed over.
                     _mm_store_si128(reinterpret_cast<__m128i*>(readAt), vRead);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(writeAt), vWrite);
                     _mm_store_ps(f, vf);
                     _mm_store_ps(f2, vf2);
                     _mm_store_ps(f3, vf3);
@@ -231,7 +236,7 @@ public:
                     for (int k = 0; k < count; ++k) {
                         DelayLine& line = *lines[k];
                         line.readIndex = readAt[k];
-                        line.writeIndex = writeAt[k] + start;
+                        line.writeIndex = writeAt[k];
                         line.fraction = f[k];
                         line.fraction2 = f2[k];
                         line.fraction3 = f3[k];
@@ -240,8 +245,12 @@ public:
                     for (int i = 0; i < n; ++i)
                         for (int k = 0; k < count; ++k)
                             out[start + i][k] = lines[k]->process(shifted[k][i * inStride]);
-                    for (int k = 0; k < count; ++k) readAt[k] = lines[k]->readIndex;
+                    for (int k = 0; k < count; ++k) {
+                        readAt[k] = lines[k]->readIndex;
+                        writeAt[k] = lines[k]->writeIndex;
+                    }
                     vRead = _mm_load_si128(reinterpret_cast<const __m128i*>(readAt));
+                    vWrite = _mm_load_si128(reinterpret_cast<const __m128i*>(writeAt));
                 }
                 if (t == ticks.ticks()) break;
                 alignas(16) float ms[4] = {};
@@ -259,8 +268,7 @@ public:
                     d = choose(atLeast, d, _mm_set1_ps(0.1f));
                     d = choose(tooLong, vLastIndex, d);
                     vDelay = choose(setF, d, vDelay);
-                    const __m128i writeNow = _mm_add_epi32(vWrite, _mm_set1_epi32(end));
-                    __m128 position2 = _mm_sub_ps(_mm_cvtepi32_ps(writeNow), d);
+                    __m128 position2 = _mm_sub_ps(_mm_cvtepi32_ps(vWrite), d);
                     position2 = choose(_mm_cmplt_ps(position2, _mm_setzero_ps()), _mm_add_ps(position2, vSizes), position2);
                     __m128i index = _mm_cvttps_epi32(position2);
                     const __m128i past = _mm_cmpgt_epi32(index, vLast);
@@ -276,6 +284,7 @@ public:
                 start = end;
             }
             _mm_store_si128(reinterpret_cast<__m128i*>(readAt), vRead);
+            _mm_store_si128(reinterpret_cast<__m128i*>(writeAt), vWrite);
             _mm_store_ps(f, vf);
             _mm_store_ps(f2, vf2);
             _mm_store_ps(f3, vf3);
@@ -284,8 +293,7 @@ public:
             for (int k = 0; k < count; ++k) {
                 DelayLine& line = *lines[k];
                 line.readIndex = readAt[k];
-                line.writeIndex = writeAt[k] + frames;
-                if (line.writeIndex >= line.size) line.writeIndex = 0;
+                line.writeIndex = writeAt[k];
                 line.fraction = f[k];
                 line.fraction2 = f2[k];
                 line.fraction3 = f3[k];

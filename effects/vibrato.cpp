@@ -76,9 +76,61 @@ void Vibrato::process(float& upperSignal, float& lowerSignal, int sampleCounter)
         lowerSignal = processManual(kLower, lowerSignal, sampleCounter);
 }
 
+void Vibrato::mixBoth(float* upper, float* lower, int first, int n, float upperLevel, float lowerLevel) {
+#if defined(TWX9_LANES)
+    // The two mixes side by side.
+    const __m128 dry = lanes::pair(1.0f - upperLevel, 1.0f - lowerLevel);
+    const __m128 wetLevel = lanes::pair(upperLevel, lowerLevel);
+    for (int i = 0; i < n; ++i) {
+        const __m128 mixed = _mm_add_ps(_mm_mul_ps(dry, lanes::pair(upper[i], lower[i])),
+                                        _mm_mul_ps(_mm_loadu_ps(wetPair[first + i]), wetLevel));
+        upper[i] = lanes::first(mixed);
+        lower[i] = lanes::second(mixed);
+    }
+#else
+    for (int i = 0; i < n; ++i) upper[i] = (1.0f - upperLevel) * upper[i] + wetPair[first + i][kUpper] * upperLevel;
+    for (int i = 0; i < n; ++i) lower[i] = (1.0f - lowerLevel) * lower[i] + wetPair[first + i][kLower] * lowerLevel;
+#endif
+}
+
+void Vibrato::processBothOn(float* upperSignals, float* lowerSignals, const ControlTicks& ticks) {
+    const float upperStrength = params[kStrength[kUpper]], lowerStrength = params[kStrength[kLower]];
+    stretchLevel[0][kUpper] = vibratoLevel[kUpper].load(std::memory_order_relaxed);
+    stretchLevel[0][kLower] = vibratoLevel[kLower].load(std::memory_order_relaxed);
+    // The ramps and the oscillator never hear the signal, so they may be stepped between the
+    // stretches of the lines before any mix is made.
+    const float* const in[2] = {upperSignals, lowerSignals};
+    DelayLine::processStretches(vibratoLines, 2, in, 1, wetPair, ticks, [&](int t, float* ms) {
+        if (ticks.counter(t) % 10 == 0) {
+            rampTick(kUpper);
+            rampTick(kLower);
+            stretchLevel[t + 1][kUpper] = vibratoLevel[kUpper].load(std::memory_order_relaxed);
+            stretchLevel[t + 1][kLower] = vibratoLevel[kLower].load(std::memory_order_relaxed);
+        } else {
+            stretchLevel[t + 1][kUpper] = stretchLevel[t][kUpper];
+            stretchLevel[t + 1][kLower] = stretchLevel[t][kLower];
+        }
+        vibratoLfoValue = vibratoLfo.step();
+        ms[0] = 2.0f * vibratoLfoValue * upperStrength;
+        ms[1] = 2.0f * vibratoLfoValue * lowerStrength;
+        return 0x3;
+    });
+    int start = 0;
+    for (int t = 0; t <= ticks.ticks(); ++t) {
+        const int end = ticks.frame(t);
+        mixBoth(upperSignals + start, lowerSignals + start, start, end - start, stretchLevel[t][kUpper],
+                stretchLevel[t][kLower]);
+        start = end;
+    }
+}
+
 void Vibrato::processRun(float* upperSignals, float* lowerSignals, const ControlTicks& ticks) {
-    float* const signals[2] = {upperSignals, lowerSignals};
     const bool on[2] = {switchedOn(kUpper), switchedOn(kLower)};
+    if (on[kUpper] && on[kLower] && vibratoLines[kUpper] && vibratoLines[kLower]) {
+        processBothOn(upperSignals, lowerSignals, ticks);
+        return;
+    }
+    float* const signals[2] = {upperSignals, lowerSignals};
     const float strength[2] = {params[kStrength[kUpper]], params[kStrength[kLower]]};
     bool running[2];
     float level[2];
@@ -97,26 +149,7 @@ void Vibrato::processRun(float* upperSignals, float* lowerSignals, const Control
             // Both lines in one pass, a lane each.
             const float* const in[2] = {upperSignals + start, lowerSignals + start};
             DelayLine::processRunTogether(vibratoLines, 2, in, 1, wetPair, n);
-#if defined(TWX9_LANES)
-            // The two mixes side by side as well.
-            const __m128 dry = lanes::pair(1.0f - level[kUpper], 1.0f - level[kLower]);
-            const __m128 wetLevel = lanes::pair(level[kUpper], level[kLower]);
-            float* const upper = upperSignals + start;
-            float* const lower = lowerSignals + start;
-            for (int i = 0; i < n; ++i) {
-                const __m128 mixed = _mm_add_ps(_mm_mul_ps(dry, lanes::pair(upper[i], lower[i])),
-                                                _mm_mul_ps(_mm_loadu_ps(wetPair[i]), wetLevel));
-                upper[i] = lanes::first(mixed);
-                lower[i] = lanes::second(mixed);
-            }
-#else
-            for (int m = 0; m < 2; ++m) {
-                float* signal = signals[m] + start;
-                const float dry = 1.0f - level[m];
-                const float wetLevel = level[m];
-                for (int i = 0; i < n; ++i) signal[i] = dry * signal[i] + wetPair[i][m] * wetLevel;
-            }
-#endif
+            mixBoth(upperSignals + start, lowerSignals + start, 0, n, level[kUpper], level[kLower]);
         } else {
             for (int m = 0; m < 2; ++m) {
                 if (!running[m]) continue;

@@ -56,6 +56,10 @@ private:
 
     bool switchedOn(int manual) const { return params[kOnOff[manual]] == 1.0f; }
     float processManual(int manual, float signal, int sampleCounter);
+    // Both manuals switched on for a whole run: the lines through all its stretches at once.
+    void processBothOn(float* upperSignals, float* lowerSignals, const ControlTicks& ticks);
+    // The dry and wet parts of both manuals over n frames, from wetPair[first] on.
+    void mixBoth(float* upper, float* lower, int first, int n, float upperLevel, float lowerLevel);
 
     const ParameterValues& params;
     Lfo vibratoLfo;
@@ -68,4 +72,6 @@ private:
     // The wet signal of a stretch between two ticks, of one manual or of both.
     float wet[ControlTicks::kMaxFrames];
     float wetPair[ControlTicks::kMaxFrames][4];
+    // Each manual's level in each stretch of a run.
+    float stretchLevel[ControlTicks::kMaxFrames + 1][2];
 };
