@@ -183,6 +183,11 @@ void ValveOverdrive::runDriven(float* monoSignals, const ControlTicks& ticks, in
     // Above the Set threshold the valve clips hard once more.
     for (int i = begin; i < end; ++i)
         if (std::fabs(monoSignals[i]) > threshold) run.shaped[i] = std::atan(10.0f * run.shaped[i]);
+    // The output filter's recursion written out: its low state, flushed, is the output of the
+    // frame before, so the flush of the one serves as the other.
+    const float coefficient = out.currentCoefficient(), damping = out.currentDamping();
+    float high = out.high(), band = out.band(), lowState = out.low();
+    float flushedLow = flush(lowState);
     for (int t = first; t <= last; ++t) {
         // The wet part follows the live level, the dry part the level of the last ramp tick.
         const float level = run.level[t], dryGain = run.dryGain[t];
@@ -190,9 +195,15 @@ void ValveOverdrive::runDriven(float* monoSignals, const ControlTicks& ticks, in
         for (int i = t == 0 ? 0 : ticks.frame(t - 1); i < stop; ++i) {
             tn.process(run.shaped[i]);
             const float y = ((tn.low() * level * sine) + dryGain * monoSignals[i]) * sine * inverse;
-            monoSignals[i] = flush(out.process(y));
+            const float b = flush(band);
+            high = flush(y) - flushedLow - b * damping;
+            band = coefficient * high + b;
+            lowState = band * coefficient + flushedLow;
+            flushedLow = flush(lowState);
+            monoSignals[i] = flushedLow;
         }
     }
+    out.setOutputs(high, band, lowState);
     input = in;
     shape = sh;
     tone = tn;
