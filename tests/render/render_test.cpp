@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "tests/render/render_runner.h"
 
@@ -79,6 +81,20 @@ TEST(Render, FixtureSoundsExactlyLikeTheTestHostPlayingTheSameEvents) {
             expectSameSamples(renderWithTestHost(c.events, c.lengthFrames + kTailFrames, kRate), file.audio);
         }
     }
+}
+
+// Two renders of the same song are the same file, byte for byte, so renders can be compared
+// with any file tool: there is no peak chunk, which would carry the time of writing.
+TEST(Render, TheSameSongRendersToTheSameBytes) {
+    ScratchFolder scratch;
+    for (const char* name : {"a.wav", "b.wav"})
+        ASSERT_EQ(runRenderer({fixture("format0.mid"), "--tail", "0.1", "-o", scratch.path(name)}).exitCode, 0);
+    std::ifstream a(scratch.path("a.wav"), std::ios::binary), b(scratch.path("b.wav"), std::ios::binary);
+    const std::string first((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    const std::string second((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    ASSERT_GT(first.size(), 44u);
+    EXPECT_TRUE(first == second);
+    EXPECT_EQ(first.find("PEAK"), std::string::npos);
 }
 
 TEST(Render, NoteOnABlockBoundarySoundsFromItsOwnFrame) {

@@ -105,6 +105,9 @@ OutputFile::OutputFile(const std::string& path, OutputFormat format, int bits, i
         throw AudioFileError(std::string("cannot write (") + sf_strerror(nullptr) + ")");
     }
     handle = file;
+    // The peak chunk carries the time of writing: without it, the same song renders to the same
+    // bytes every time, and two renders can be compared as files.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     if (bits != 32) {
         // Full-scale floats map to the integer range without wrapping.
         sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
