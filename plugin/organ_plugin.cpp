@@ -140,7 +140,14 @@ void OrganPlugin::setParameter(int32_t index, float value) {
     }
 }
 
-void OrganPlugin::applyParameter(int32_t index, float value) {
+void OrganPlugin::mixTables(int manual, uint8_t* deferredMixes) {
+    if (deferredMixes)
+        *deferredMixes = static_cast<uint8_t>(*deferredMixes | (1u << manual));
+    else
+        tables.mixManualTables(manual, params);
+}
+
+void OrganPlugin::applyParameter(int32_t index, float value, uint8_t* deferredMixes) {
     params.set(index, value);
     switch (index) {
     case 0:
@@ -163,9 +170,9 @@ void OrganPlugin::applyParameter(int32_t index, float value) {
         const int type = truncToInt(value * 5.0f + 1.0f);
         const int shape = (type == INT_MIN ? type + 1 : type) - 1;
         if (tables.makeWaveShape(shape)) {
-            tables.mixManualTables(1, params);
-            tables.mixManualTables(2, params);
-            tables.mixManualTables(3, params);
+            mixTables(1, deferredMixes);
+            mixTables(2, deferredMixes);
+            mixTables(3, deferredMixes);
         }
         break;
     }
@@ -190,13 +197,13 @@ void OrganPlugin::applyParameter(int32_t index, float value) {
     }
     default:
         if (index >= 12 && index <= 20) {
-            tables.mixManualTables(1, params);
+            mixTables(1, deferredMixes);
             tables.updateClickLevels(params);
         } else if (index >= 25 && index <= 33) {
-            tables.mixManualTables(2, params);
+            mixTables(2, deferredMixes);
             tables.updateClickLevels(params);
         } else if (index >= 38 && index <= 42) {
-            tables.mixManualTables(3, params);
+            mixTables(3, deferredMixes);
             tables.updateClickLevels(params);
         }
         break;
@@ -222,7 +229,18 @@ void OrganPlugin::setProgram(int32_t program) {
 
 void OrganPlugin::selectProgram(int32_t program) {
     curProgram = program;
-    for (int32_t i = 0; i < kNumParameters; ++i) setParameter(i, programs[program].values[i]);
+    // Each manual's tables are mixed once, from the program's final values, instead of once per
+    // drawbar: the tables are a function of the values alone, so they come out the same, and a
+    // switch inside the render loop stays well within one frame's worth of a host's patience.
+    uint8_t mixes = 0;
+    for (int32_t i = 0; i < kNumParameters; ++i) {
+        const float value = programs[program].values[i];
+        if (!std::isfinite(value)) continue;
+        programs[curProgram].values[i] = value;
+        applyParameter(i, value, &mixes);
+    }
+    for (int manual = 1; manual <= 3; ++manual)
+        if (mixes & (1u << manual)) tables.mixManualTables(manual, params);
     notifyEditor(kProgramSelect, static_cast<float>(program));
 }
 

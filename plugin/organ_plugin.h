@@ -63,7 +63,9 @@ public:
 private:
     void resetRuntimeState();
     void selectProgram(int32_t program);
-    void applyParameter(int32_t index, float value);
+    // With deferredMixes, a manual whose tables need mixing is only marked there (bit = manual).
+    void applyParameter(int32_t index, float value, uint8_t* deferredMixes = nullptr);
+    void mixTables(int manual, uint8_t* deferredMixes);
     void notifyEditor(int32_t index, float value);
     void queueMidi(const VstMidiEvent& midi);
     void learnSplit(int key);
