@@ -234,10 +234,9 @@ void OrganPlugin::selectProgram(int32_t program) {
     // switch inside the render loop stays well within one frame's worth of a host's patience.
     uint8_t mixes = 0;
     for (int32_t i = 0; i < kNumParameters; ++i) {
+        // The program's own values: setParameter would only store them where they already are.
         const float value = programs[program].values[i];
-        if (!std::isfinite(value)) continue;
-        programs[curProgram].values[i] = value;
-        applyParameter(i, value, &mixes);
+        if (std::isfinite(value)) applyParameter(i, value, &mixes);
     }
     for (int manual = 1; manual <= 3; ++manual)
         if (mixes & (1u << manual)) tables.mixManualTables(manual, params);
