@@ -21,9 +21,8 @@ void EventQueue::push(uint8_t type, int32_t offset, float value1, float value2, 
     const int32_t next = (writeIndex + 1) % kCapacity;
     if (countdowns[next] >= 0) return;  // full: the newest event is lost
     // A negative offset cannot come from a well-behaved host; it is taken as "now". One past
-    // the block would make every later event wait behind it.
-    const int32_t last = lastOffset.load(std::memory_order_relaxed);
-    const int64_t wanted = offset < 0 ? 0 : (offset > last ? last : offset);
+    // the block is brought into the block when that block is rendered and its length known.
+    const int64_t wanted = offset < 0 ? 0 : offset;
     int64_t countdown = wanted - pendingSpan;
     if (countdown < 0) countdown = -countdown;
     if (countdown > 0x3fffffff) countdown = 0x3fffffff;
@@ -70,4 +69,19 @@ void EventQueue::skip(int32_t samples) {
     }
     countdown -= samples;
     pendingSpan -= samples;
+}
+
+void EventQueue::dueWithin(int32_t lastFrame) {
+    if (!pending || pendingSpan <= lastFrame) return;
+    if (lastFrame < 0) lastFrame = 0;
+    // Walk the waiting events from the oldest: each falls due at the sum of the countdowns up to
+    // it; the first past the last frame is moved onto it, and every one after it falls due with it.
+    int64_t due = 0;
+    for (int32_t i = readIndex, n = 0; n < waitingCount; i = (i + 1) % kCapacity, ++n) {
+        int32_t& countdown = countdowns[i];
+        if (countdown < 0) break;
+        if (due + countdown > lastFrame) countdown = static_cast<int32_t>(lastFrame - due);
+        due += countdown;
+    }
+    pendingSpan = due;
 }

@@ -1,7 +1,6 @@
 // The ring of MIDI-derived organ events waiting for the sample in which they fall due.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 enum QueuedEventType : uint8_t {
@@ -35,12 +34,13 @@ public:
     EventQueue() { clear(); }
 
     void clear();
-    // The last frame of the host's blocks: a later offset is taken as this frame, as a negative
-    // one is taken as 0, so that a wild offset cannot hold up every event behind it. Any thread;
-    // no limit until it is set.
-    void setLastOffset(int32_t frame) { lastOffset.store(frame < 0 ? 0 : frame, std::memory_order_relaxed); }
-    // Drops the event when 1023 are already waiting.
+    // Drops the event when 1023 are already waiting. A negative offset is taken as 0.
     void push(uint8_t type, int32_t offset, float value1, float value2, float manual);
+    // Called before a block of lastFrame + 1 samples: every waiting event that would fall due
+    // after its last sample falls due in it instead, still in list order. Unsorted lists, or
+    // several lists before one block, otherwise push the later events further out with each
+    // entry, and a host's all-notes-off or its next notes would wait for minutes.
+    void dueWithin(int32_t lastFrame);
     // The event that falls due in this sample, if any; called once per sample and again after
     // each event it gives, until it gives none.
     bool pop(QueuedEvent& event);
@@ -71,5 +71,4 @@ private:
     // running sum so that push costs constant time.
     int64_t pendingSpan = 0;
     int waitingCount = 0;
-    std::atomic<int32_t> lastOffset{kNever};
 };

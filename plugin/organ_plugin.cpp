@@ -11,8 +11,6 @@
 namespace {
 
 constexpr int32_t kUniqueId = ('J' << 24) | ('B' << 16) | ('Q' << 8) | '5';
-// The block size of a host that never announces one.
-constexpr int32_t kDefaultBlockSize = 1024;
 
 }  // namespace
 
@@ -39,7 +37,6 @@ OrganPlugin::OrganPlugin(audioMasterCallback host)
         setUniqueID(kUniqueId);
     }
     resetRuntimeState();
-    events.setLastOffset(kDefaultBlockSize - 1);
     voiceManager = new (std::nothrow) VoiceManager(11);
     chain.createDelayLines();
     setSampleRate(updateSampleRate());
@@ -78,12 +75,6 @@ void OrganPlugin::setSampleRate(float rate) {
     AudioEffectX::setSampleRate(rate);
     if (voiceManager) voiceManager->setSampleRate(rate);
     chain.setSampleRate(rate);
-}
-
-void OrganPlugin::setBlockSize(int32_t size) {
-    AudioEffectX::setBlockSize(size);
-    // A size of 0 or less says nothing; the host's largest block is then taken as 1024.
-    events.setLastOffset((size > 0 ? size : kDefaultBlockSize) - 1);
 }
 
 void OrganPlugin::suspend() {

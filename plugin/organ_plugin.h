@@ -23,7 +23,6 @@ public:
     void suspend() override;
     void resume() override;
     void setSampleRate(float rate) override;
-    void setBlockSize(int32_t size) override;
     void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
 
     void setParameter(int32_t index, float value) override;

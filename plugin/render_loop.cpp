@@ -133,6 +133,9 @@ void OrganPlugin::processReplacing(float** inputs, float** outputs, int32_t samp
     const int32_t warmUpFrames = truncToInt(getSampleRate() * 1.5f);
     int32_t counter = sampleCounter.load(std::memory_order_relaxed);
     bool finite = true, sane = true;
+    // Whatever the host sent before this block falls due within it, whatever block size it
+    // announced: only now is the block's length known.
+    events.dueWithin(sampleFrames - 1);
 
     // The block goes in runs: each starts at a frame where events may fall due (or the warm-up
     // ends) and goes on while nothing is due, so voices and chain can render it in one go.

@@ -49,6 +49,33 @@ struct Session {
     }
 };
 
+// The first frame that differs from the idle output, or -1.
+inline int onset(const std::vector<float>& x, float idle) {
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (x[i] != idle) return int(i);
+    return -1;
+}
+
+// The frame from which the output stays at the idle level to the end, as after a held note is
+// silenced by its manual's volume.
+inline int silentFrom(const std::vector<float>& x, float idle) {
+    std::size_t i = x.size();
+    while (i > 0 && x[i - 1] == idle) --i;
+    return int(i);
+}
+
+// Holds a note on the upper manual of the plain registration and sends `list`, in which
+// controller 3 on channel 1 at 0 silences that note; renders one block of 512 and gives the
+// frame from which it is silent: the frame in which that controller fell due.
+inline int silencedAt(TestHost& host, const std::vector<TestHost::Midi>& list) {
+    cleanRegistration(host, {{kUpper16, 1.0f}});
+    host.noteOn(1, 69);
+    host.render(4410);
+    host.clearCalls();
+    host.sendMidi(list);
+    return silentFrom(host.render(512).left, 0.0001f * host.getParameter(10));
+}
+
 inline float peak(const std::vector<float>& x) {
     float largest = 0.0f;
     for (float v : x) largest = std::fmax(largest, std::fabs(v));

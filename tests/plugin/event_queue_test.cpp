@@ -163,13 +163,60 @@ TEST(EventQueue, TheQuietSpanAgreesWithPopFrameByFrame) {
     EXPECT_EQ(run(skipped, 10)[0].sample, run(stepped, 10)[0].sample);
 }
 
-TEST(EventQueue, AnOffsetPastTheLastFrameIsTakenAsIt) {
-    EventQueue queue;
-    queue.setLastOffset(1023);  // what the plug-in sets when the host never names a block size
-    queue.push(NoteOn, 1000000000, 1, 0, 0);
-    queue.push(NoteOn, 2147483647, 2, 0, 0);
-    queue.push(NoteOn, 1024, 3, 0, 0);
-    const std::vector<Delivery> got = run(queue, 2048);
-    ASSERT_EQ(got.size(), 3u);
-    for (const Delivery& d : got) EXPECT_EQ(d.sample, 1023);
+TEST(EventQueue, BeforeABlockEveryWaitingEventIsBroughtIntoItInListOrder) {
+    // What a block of 512 samples does to the events waiting before it: each list below, or
+    // lists, the way hosts hand them over.
+    const struct {
+        const char* what;
+        std::vector<std::vector<int>> lists;  // the offsets of each list, in list order
+        std::vector<int> due;                 // the sample of each event, in list order
+    } cases[] = {
+        {"in order, untouched", {{0, 10, 10, 511}}, {0, 10, 10, 511}},
+        {"one step back, untouched", {{100, 40, 170}}, {100, 160, 170}},
+        {"one step back past the block", {{400, 100}}, {400, 511}},
+        {"offsets past the block", {{1000000000, 2147483647, 600, 3}}, {511, 511, 511, 511}},
+        {"two lists, the second early", {{300, 400}, {100, 200}}, {300, 400, 511, 511}},
+        {"a negative offset after a late one", {{500, -5, 7}}, {500, 511, 511}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventQueue queue;
+        int value = 0;
+        for (const std::vector<int>& list : c.lists)
+            for (int offset : list) queue.push(NoteOn, offset, float(value++), 0, 0);
+        queue.dueWithin(511);
+        const std::vector<Delivery> got = run(queue, 512);
+        ASSERT_EQ(got.size(), c.due.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].sample, c.due[i]) << "event " << i;
+            EXPECT_EQ(got[i].value1, float(i));
+        }
+        EXPECT_EQ(queue.framesUntilDue(), EventQueue::kNever);
+    }
+}
+
+TEST(EventQueue, AReversedFullListOrTenListsAllFallDueInTheNextBlock) {
+    EventQueue reversed;
+    for (int i = 0; i < 1023; ++i) reversed.push(ManualVolume, 1022 - i, float(i), 0, 0);
+    EventQueue tenLists;
+    for (int list = 0; list < 10; ++list)
+        for (int i = 0; i < 100; ++i) tenLists.push(ManualVolume, 5 * i, float(100 * list + i), 0, 0);
+    for (EventQueue* queue : {&reversed, &tenLists}) {
+        queue->dueWithin(1023);
+        const std::vector<Delivery> got = run(*queue, 1024);
+        ASSERT_EQ(got.size(), static_cast<std::size_t>(queue == &reversed ? 1023 : 1000));
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].value1, float(i));
+            ASSERT_LE(got[i].sample, 1023);
+            if (i > 0) {
+                ASSERT_GE(got[i].sample, got[i - 1].sample);
+            }
+        }
+        // The next list counts from the start of its own block again.
+        queue->push(NoteOn, 17, -1.0f, 0, 0);
+        queue->dueWithin(63);
+        const std::vector<Delivery> next = run(*queue, 64);
+        ASSERT_EQ(next.size(), 1u);
+        EXPECT_EQ(next[0].sample, 17);
+    }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/engine/organ_host.h"
 #include "tests/host/test_host.h"
 #include "tests/plugin/one_manual.h"
 
@@ -20,6 +21,7 @@ protected:
         host.clearCalls();
     }
     std::vector<HostCall> automation() const { return host.calls(audioMasterAutomate); }
+    int silencedAt(const std::vector<TestHost::Midi>& list) { return organ::silencedAt(host, list); }
     TestHost host{builtPluginPath()};
 };
 
@@ -82,9 +84,7 @@ TEST_F(Midi, MasterVolumeChangesTheWorkingValueOnly) {
 
 TEST_F(Midi, ProgramChangeSelectsProgramsOfTheBankOnly) {
     host.sendMidi({{0xc0, 5, 0, 10}});
-    host.render(10);
-    EXPECT_EQ(host.dispatch(effGetProgram), 0) << "not due before its offset";
-    host.render(1);
+    host.render(512);
     EXPECT_EQ(host.dispatch(effGetProgram), 5);
     EXPECT_EQ(host.programName(), "fat amped SPLIT");
     for (uint8_t program : {32, 40, 127}) {
@@ -131,48 +131,36 @@ TEST_F(Midi, SplitLearningIgnoresKeyZeroAndListensOnEveryChannel) {
 }
 
 TEST_F(Midi, AnEventFallsDueAtItsOffset) {
-    // Offsets inside the host's block of 512; later ones are taken as its last frame.
+    // Offsets inside the host's block of 512.
     for (int32_t offset : {0, 1, 63, 511}) {
         SCOPED_TRACE(offset);
         host.clearCalls();
-        host.controller(1, 3, 127, offset);
-        host.render(offset);
-        EXPECT_TRUE(automation().empty());
-        host.render(1);
+        EXPECT_EQ(silencedAt({{controlChange(1), 3, 0, offset}}), offset);
         EXPECT_EQ(automation().size(), 1u);
-        host.setParameter(7, 0.0f);
     }
 }
 
 TEST_F(Midi, EventsAtTheSameOffsetFallDueTogetherInListOrder) {
-    host.sendMidi({{controlChange(3), 3, 10, 40}, {controlChange(1), 3, 20, 40}, {controlChange(2), 3, 30, 40},
-                   {controlChange(1), 3, 40, 40}});
-    host.render(40);
-    EXPECT_TRUE(automation().empty());
-    host.render(1);
+    EXPECT_EQ(silencedAt({{controlChange(3), 3, 10, 40}, {controlChange(1), 3, 20, 40},
+                          {controlChange(2), 3, 30, 40}, {controlChange(1), 3, 0, 40}}),
+              40);
     const std::vector<HostCall> calls = automation();
     ASSERT_EQ(calls.size(), 4u);
     const int expectedIndex[] = {9, 7, 8, 7};
-    const int expectedValue[] = {10, 20, 30, 40};
+    const int expectedValue[] = {10, 20, 30, 0};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(calls[i].index, expectedIndex[i]);
         EXPECT_FLOAT_EQ(calls[i].opt, expectedValue[i] / 127.0f);
     }
-    EXPECT_FLOAT_EQ(host.getParameter(7), 40 / 127.0f);
+    EXPECT_EQ(host.getParameter(7), 0.0f);
 }
 
 TEST_F(Midi, AnOutOfOrderListStillPlaysInListOrder) {
     // The second entry lies 60 samples before the first, so it falls due 60 samples after it.
-    host.sendMidi({{controlChange(1), 3, 1, 100}, {controlChange(2), 3, 2, 40}});
-    host.render(100);
-    EXPECT_TRUE(automation().empty());
-    host.render(1);
-    EXPECT_EQ(automation().size(), 1u);
-    host.render(59);
-    EXPECT_EQ(automation().size(), 1u);
-    host.render(1);
+    EXPECT_EQ(silencedAt({{controlChange(2), 3, 1, 100}, {controlChange(1), 3, 0, 40}}), 160);
     ASSERT_EQ(automation().size(), 2u);
-    EXPECT_EQ(automation()[1].index, 8);
+    EXPECT_EQ(automation()[0].index, 8);
+    EXPECT_EQ(automation()[1].index, 7);
 }
 
 TEST_F(Midi, AtMost1023EventsWaitAndLaterListsStillArrive) {
@@ -190,15 +178,9 @@ TEST_F(Midi, AtMost1023EventsWaitAndLaterListsStillArrive) {
 }
 
 TEST_F(Midi, ANegativeOffsetFallsDueAtOnce) {
-    host.sendMidi({{controlChange(1), 3, 127, -5}, {controlChange(2), 3, 127, -1000}});
-    host.render(1);
+    EXPECT_EQ(silencedAt({{controlChange(2), 3, 127, -1000}, {controlChange(1), 3, 0, -5}}), 0);
     EXPECT_EQ(automation().size(), 2u);
-    host.clearCalls();
-    host.controller(3, 3, 127, 10);
-    host.render(10);
-    EXPECT_TRUE(automation().empty());
-    host.render(1);
-    EXPECT_EQ(automation().size(), 1u);
+    EXPECT_EQ(silencedAt({{controlChange(1), 3, 0, 10}}), 10);
 }
 
 TEST_F(Midi, BrokenListsAreSurvived) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/organ_host.h"
 #include "tests/host/test_host.h"
 #include "tests/plugin/one_manual.h"
 
@@ -54,11 +55,13 @@ TEST(OutOfRangeParameter, EveryParameterTakesWildValuesWhileTheOrganPlays) {
     for (float value : wild) {
         SCOPED_TRACE(value);
         for (int index = 0; index < 66; ++index) {
-            host.setParameter(index, value);
+            // Manual volume, drawbar and pedal controllers, due before the wild value comes.
             playChord(host);
-            // Pitch bend, manual volumes and drawbars read the wild bend range and volumes.
-            host.sendMidi({{0xe0, 127, 127, 0}, {0xe1, 0, 0, 1}, {0xb0, 3, 90, 2}, {0xb1, 77, 64, 3},
-                           {0xb0, 64, 127, 4}, {0x80, 72, 0, 9}});
+            host.sendMidi({{0xb0, 3, 90, 2}, {0xb1, 77, 64, 3}, {0xb0, 64, 127, 4}});
+            host.render(64);
+            host.setParameter(index, value);
+            // Pitch bend reads the wild bend range; the notes play with the wild values.
+            host.sendMidi({{0xe0, 127, 127, 0}, {0xe1, 0, 0, 1}, {0x90, 74, 100, 2}, {0x80, 72, 0, 9}});
             host.render(64);
             EXPECT_EQ(host.getParameter(index), value) << index;
         }
@@ -217,15 +220,8 @@ protected:
         prepare(host);
         host.clearCalls();
     }
-    // Renders until the frame in which the first automation arrives; -1 if none within `limit`.
-    int32_t framesUntilAutomation(int32_t limit) {
-        for (int32_t frame = 0; frame < limit; ++frame) {
-            host.render(1);
-            if (!automation(host).empty()) return frame;
-        }
-        return -1;
-    }
-    TestHost host{builtPluginPath()};  // tells the plug-in a block size of 512
+    int silencedAt(const std::vector<TestHost::Midi>& list) { return organ::silencedAt(host, list); }
+    TestHost host{builtPluginPath()};  // tells the plug-in a block size of 512 and renders such
 };
 
 TEST_F(EventLists, AnEmptyListAndEntriesOfUnknownTypesChangeNothing) {
@@ -245,36 +241,28 @@ TEST_F(EventLists, AnEmptyListAndEntriesOfUnknownTypesChangeNothing) {
     }
     host.render(1024);
     EXPECT_TRUE(automation(host).empty());
-    host.controller(1, 3, 127, 5);
-    EXPECT_EQ(framesUntilAutomation(1024), 5);
+    EXPECT_EQ(silencedAt({{0xb0, 3, 0, 5}}), 5);
 }
 
 TEST_F(EventLists, AnOffsetAtOrPastTheBlockFallsDueInTheBlocksLastFrame) {
     for (int32_t offset : {512, 513, 100000, 1000000000, INT_MAX}) {
         SCOPED_TRACE(offset);
-        host.clearCalls();
-        host.controller(1, 3, 127, offset);
-        EXPECT_EQ(framesUntilAutomation(2048), 511);
+        EXPECT_EQ(silencedAt({{0xb0, 3, 0, offset}}), 511);
         // The queue counts the next list from its own block again.
-        host.clearCalls();
-        host.controller(2, 3, 127, 3);
-        EXPECT_EQ(framesUntilAutomation(2048), 3);
+        EXPECT_EQ(silencedAt({{0xb0, 3, 0, 3}}), 3);
     }
 }
 
 TEST_F(EventLists, HugeOffsetsOfEitherSignDoNotHoldUpLaterEvents) {
     // Far past the block: all due together in its last frame.
-    host.sendMidi({{0xb0, 3, 1, INT_MAX}, {0xb0, 3, 2, 1000000000}, {0xb1, 3, 3, INT_MAX}, {0xb2, 3, 4, 1024}});
-    EXPECT_EQ(framesUntilAutomation(2048), 511);
+    EXPECT_EQ(silencedAt({{0xb1, 3, 1, INT_MAX}, {0xb1, 3, 2, 1000000000}, {0xb2, 3, 3, INT_MAX},
+                          {0xb0, 3, 0, 1024}}),
+              511);
     EXPECT_EQ(automation(host).size(), 4u);
     // Far before it: due at once.
-    host.clearCalls();
-    host.sendMidi({{0xb0, 3, 1, INT_MIN}, {0xb0, 3, 2, -1000000000}, {0xb1, 3, 3, INT_MIN}});
-    EXPECT_EQ(framesUntilAutomation(2048), 0);
+    EXPECT_EQ(silencedAt({{0xb1, 3, 1, INT_MIN}, {0xb2, 3, 2, -1000000000}, {0xb0, 3, 0, INT_MIN}}), 0);
     EXPECT_EQ(automation(host).size(), 3u);
-    host.clearCalls();
-    host.controller(1, 3, 127, 40);
-    EXPECT_EQ(framesUntilAutomation(2048), 40);
+    EXPECT_EQ(silencedAt({{0xb0, 3, 0, 40}}), 40);
 }
 
 // Row: null buffer pointers and frame counts of zero or less: nothing written, nothing read.
