@@ -41,7 +41,12 @@ void VoiceManager::takeRequestsSlow(uint32_t serial) {
     const uint32_t silences = silenceSerial.load(std::memory_order_acquire);
     if (silences != silencesTaken) {
         silencesTaken = silences;
-        for (int slot = 0; slot <= numVoices; ++slot) voices[slot].silence();
+        // The host stops the transport: a pedal-up it sends while suspended is dropped, so the
+        // pedal goes up here, or every note after the restart would hang.
+        for (int slot = 0; slot <= numVoices; ++slot) {
+            voices[slot].silence();
+            voices[slot].setSustainPedal(false);
+        }
     }
 }
 

@@ -47,6 +47,7 @@ public:
     // Every sounding note stops; the pool then has the clamped count of shared voices.
     void rebuild(int voiceCount);
     void setSampleRate(float rate);
+    // Every voice silent at once and the sustain pedal up.
     void silenceAll();
 
     // The audio thread's view, for tests; requests not yet carried out are not counted.

@@ -58,22 +58,25 @@ void OrganPlugin::queueMidi(const VstMidiEvent& midi) {
     const int offset = midi.deltaFrames;
     const int manual = manualOfChannel(status & 0x0f);
     const int split = splitKey;
-    const float splitManual = (split > 0 && manual == 0 && data1 <= split) ? 2.0f : float(manual);
+    const bool belowSplit = split > 0 && manual == 0 && data1 <= split;
+    const float splitManual = belowSplit ? 2.0f : float(manual);
+    const bool noteOn = (status & 0xf0) == 0x90 && data2 > 0;
 
     switch (status & 0xf0) {
     case 0x90:
-        if (data2 > 0) {
-            if (splitLearning && data1 > 0) {
-                learnSplit(data1);
-                return;
-            }
-            events.push(NoteOn, offset, float(data1), float(data2), splitManual);
+    case 0x80:
+        if (noteOn && splitLearning && data1 > 0) {
+            learnSplit(data1);
             return;
         }
-        events.push(NoteOff, offset, float(data1), 0.0f, splitManual);
-        return;
-    case 0x80:
-        events.push(NoteOff, offset, float(data1), 0.0f, splitManual);
+        if (manual != 0) {
+            events.push(noteOn ? NoteOn : NoteOff, offset, float(data1), float(noteOn ? data2 : 0), float(manual));
+        } else if (noteOn) {
+            upperKeyRoutes[data1] = static_cast<uint8_t>(upperKeyRoutes[data1] | (belowSplit ? kRoutedToPedal : kRoutedToUpper));
+            events.push(NoteOn, offset, float(data1), float(data2), splitManual);
+        } else {
+            releaseUpperKey(data1, offset, splitManual);
+        }
         return;
     case 0xb0:
         if (data1 == 1) {
@@ -83,14 +86,27 @@ void OrganPlugin::queueMidi(const VstMidiEvent& midi) {
         } else if (data1 == 7) {
             events.push(MasterVolume, offset, data2 * 0.0078125f, 0.0f, -1.0f);
         } else if (data1 == 64) {
-            if (params[57] < 0.5f)
-                events.push(SustainPedal, offset, data2 > 64 ? 127.0f : 0.0f, 0.0f, float(manual));
-            else
-                events.push(SpeedSwitch, offset, data2 > 64 ? 1.0f : 0.0f, 0.0f, -1.0f);
+            const bool down = data2 > 64;
+            if (params[57] < 0.5f) {
+                events.push(SustainPedal, offset, down ? 127.0f : 0.0f, 0.0f, float(manual));
+                sustainHeld = down;
+            } else {
+                // Pressed as a sustain pedal before "Pedal speed on" came in, the pedal must
+                // still let its notes go when it comes up, or they would ring for good.
+                if (!down && sustainHeld) releaseSustain(offset, manual);
+                events.push(SpeedSwitch, offset, down ? 1.0f : 0.0f, 0.0f, -1.0f);
+            }
         } else if (data1 >= 75 && data1 <= 83) {
             events.push(Drawbar, offset, float(data1 - 75), float(data2), float(manual));
         } else if (data1 >= 120) {
             events.push(AllNotesOff, offset, 0.0f, 0.0f, -1.0f);
+            for (uint8_t& route : upperKeyRoutes) route = 0;
+            if (data1 == 121) {
+                // Reset All Controllers: the pedal up and the bend centred as well, or the next
+                // note after a host's panic would hang or play out of tune.
+                releaseSustain(offset, manual);
+                events.push(PitchBend, offset, 1.0f, 0.0f, float(manual));
+            }
         }
         return;
     case 0xc0:
@@ -102,4 +118,22 @@ void OrganPlugin::queueMidi(const VstMidiEvent& midi) {
     default:
         return;
     }
+}
+
+void OrganPlugin::releaseUpperKey(int key, int32_t offset, float splitManual) {
+    // The note ends where its note-on went, though the split may have moved since: a program
+    // change, the host's Splitpoint or learning while the key was down.
+    const uint8_t routes = upperKeyRoutes[key];
+    upperKeyRoutes[key] = 0;
+    if (routes == 0) {
+        events.push(NoteOff, offset, float(key), 0.0f, splitManual);
+        return;
+    }
+    if (routes & kRoutedToUpper) events.push(NoteOff, offset, float(key), 0.0f, 0.0f);
+    if (routes & kRoutedToPedal) events.push(NoteOff, offset, float(key), 0.0f, 2.0f);
+}
+
+void OrganPlugin::releaseSustain(int32_t offset, int manual) {
+    events.push(SustainPedal, offset, 0.0f, 0.0f, float(manual));
+    sustainHeld = false;
 }

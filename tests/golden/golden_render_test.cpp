@@ -191,11 +191,12 @@ struct Golden {
     uint64_t hash;
 };
 
-// Recorded from the organ as first built; a change here means the sound changed.
+// Recorded from the organ; a change here means the sound changed, and the commit that records
+// it anew says why.
 constexpr Golden kGolden[] = {
-    {"rate_44100", 44100.0f, 1, 120.0, 0xaba88168ac3efdb0ULL},
-    {"rate_48000", 48000.0f, 2, 60.0, 0xd2f78e4f6d5ee91fULL},
-    {"rate_96000", 96000.0f, 3, 60.0, 0x846f8e706e95f2d0ULL},
+    {"rate_44100", 44100.0f, 1, 120.0, 0xa6c7007ecba84ebcULL},
+    {"rate_48000", 48000.0f, 2, 60.0, 0x665fbd0cc32fa824ULL},
+    {"rate_96000", 96000.0f, 3, 60.0, 0x8e56276709063270ULL},
 };
 
 }  // namespace

@@ -148,3 +148,126 @@ TEST(HostHabits, ABlockLongerThanAnnouncedPlaysEveryOffsetOnItsFrame) {
         EXPECT_EQ(organ::onset(late, idle), 4096);
     }
 }
+
+TEST(HostHabits, APedalHeldWhileItBecomesTheSpeakerSwitchStillLetsTheNotesGo) {
+    const struct {
+        const char* what;
+        std::function<void(TestHost&)> change;
+    } changes[] = {
+        {"host selects a pedal-speed program", [](TestHost& h) { h.dispatch(effSetProgram, 0, 1); }},
+        {"MIDI program change", [](TestHost& h) {
+             h.sendMidi({{status(0xc0, 1), 1, 0, 0}});
+             h.render(64);
+         }},
+        {"host sets Pedal speed on", [](TestHost& h) { h.setParameter(57, 1.0f); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        Organ organ;
+        TestHost& host = organ.host;
+        host.controller(1, 64, 127);
+        const double held = organ.heldLevel(1, 60);
+        host.noteOff(1, 60);
+        host.render(4410);
+        c.change(host);
+        host.controller(1, 64, 0);
+        EXPECT_LT(organ.leftAfterThreeSeconds(), 0.01 * held);
+        // A fresh note after a transport stop's all-notes-off is not held either.
+        host.controller(1, 123, 0);
+        host.render(4410);
+        host.noteOn(1, 64);
+        host.render(4410);
+        host.noteOff(1, 64);
+        EXPECT_LT(organ.leftAfterThreeSeconds(), 0.01 * held);
+    }
+}
+
+TEST(HostHabits, ResetAllControllersLetsThePedalUpAndCentresTheBendOfItsManual) {
+    for (int channel : {1, 2, 3}) {
+        SCOPED_TRACE(channel);
+        Organ organ;
+        TestHost& host = organ.host;
+        const int key = channel == 3 ? 36 : 60;
+        host.noteOn(channel, key);
+        host.render(4410);
+        const double unbent = organ::frequency(host.render(8820).left, kRate);
+        host.noteOff(channel, key);
+        host.render(kThreeSeconds);
+        host.controller(channel, 64, 127);
+        const double held = organ.heldLevel(channel, key);
+        host.noteOff(channel, key);
+        host.sendMidi({{status(0xe0, channel), 0, 127, 0}});  // bend up as far as it goes
+        host.controller(channel, 121, 0);
+        EXPECT_LT(organ.leftAfterThreeSeconds(), 0.01 * held) << "the pedal went up";
+
+        host.noteOn(channel, key);
+        host.render(4410);
+        EXPECT_NEAR(organ::frequency(host.render(8820).left, kRate), unbent, 0.003 * unbent)
+            << "the bend is centred";
+        host.noteOff(channel, key);
+        EXPECT_LT(organ.leftAfterThreeSeconds(), 0.01 * held) << "and nothing holds the new note";
+    }
+}
+
+TEST(HostHabits, AllNotesOffAloneLeavesThePedalDown) {
+    for (int controller : {120, 123, 127}) {
+        SCOPED_TRACE(controller);
+        Organ organ;
+        TestHost& host = organ.host;
+        host.controller(1, 64, 127);
+        host.controller(1, controller, 0);
+        const double held = organ.heldLevel(1, 60);
+        host.noteOff(1, 60);
+        EXPECT_GT(organ.leftAfterThreeSeconds(), 0.5 * held) << "the pedal holds the note";
+    }
+}
+
+TEST(HostHabits, ANoteOffEndsTheNoteItsKeyStartedWhereverTheSplitIsNow) {
+    // Key 50 on channel 1 plays the pedal below a split at 58, the upper manual without it.
+    const struct {
+        const char* what;
+        float splitBefore;
+        std::function<void(TestHost&)> change;
+    } cases[] = {
+        {"host clears Splitpoint", 0.4609f, [](TestHost& h) { h.setParameter(58, 0.0f); }},
+        {"host sets Splitpoint", 0.0f, [](TestHost& h) { h.setParameter(58, 0.4609f); }},
+        {"MIDI program change to one without a split", 0.4609f, [](TestHost& h) {
+             h.sendMidi({{status(0xc0, 1), 2, 0, 0}});
+             h.render(64);
+         }},
+        {"MIDI program change to one with a split", 0.0f, [](TestHost& h) {
+             h.sendMidi({{status(0xc0, 1), 0, 0, 0}});
+             h.render(64);
+         }},
+        {"a new split learnt below the key", 0.4609f, [](TestHost& h) {
+             h.setParameter(80, 1.0f);
+             h.noteOn(1, 40);
+             h.render(64);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Organ organ;
+        TestHost& host = organ.host;
+        host.setParameter(58, c.splitBefore);
+        const double held = organ.heldLevel(1, 50);
+        c.change(host);
+        host.render(4410);
+        host.noteOff(1, 50);
+        EXPECT_LT(organ.leftAfterThreeSeconds(), 0.01 * held);
+    }
+}
+
+TEST(HostHabits, APedalUpSentWhileSuspendedDoesNotLeaveTheNextNotesHanging) {
+    Organ organ;
+    TestHost& host = organ.host;
+    host.controller(1, 64, 127);
+    const double held = organ.heldLevel(1, 60);
+    host.suspend();
+    EXPECT_EQ(host.controller(1, 64, 0), 0) << "dropped while suspended";
+    host.resume();
+    host.noteOn(1, 67);
+    host.render(4410);
+    host.noteOff(1, 67);
+    EXPECT_LT(organ.leftAfterThreeSeconds(), 0.01 * held);
+}

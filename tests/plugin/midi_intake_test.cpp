@@ -130,7 +130,7 @@ TEST_F(MidiIntake, ControllersAndOtherMessagesBecomeOrganEvents) {
         {0xb0, 7, 64, MasterVolume, 0.5f, 0, -1},  {0xb0, 64, 64, SustainPedal, 0, 0, 0},
         {0xb2, 64, 65, SustainPedal, 127, 0, 2},   {0xb0, 75, 10, Drawbar, 0, 10, 0},
         {0xb1, 83, 127, Drawbar, 8, 127, 1},       {0xb0, 120, 0, AllNotesOff, 0, 0, -1},
-        {0xb3, 121, 0, AllNotesOff, 0, 0, -1},     {0xb0, 127, 0, AllNotesOff, 0, 0, -1},
+        {0xb3, 123, 0, AllNotesOff, 0, 0, -1},     {0xb0, 127, 0, AllNotesOff, 0, 0, -1},
         {0xb0, 2, 64, 0, 0, 0, 0},                 {0xb0, 119, 64, 0, 0, 0, 0},
         {0xc4, 17, 0, ProgramChange, 17, 0, -1},   {0xcf, 127, 0, ProgramChange, 127, 0, -1},
         {0xe2, 0, 64, PitchBend, 1, 0, 2},         {0xe0, 0, 64, PitchBend, 1, 0, 0},
@@ -155,6 +155,17 @@ TEST_F(MidiIntake, ControllersAndOtherMessagesBecomeOrganEvents) {
         EXPECT_EQ(events[0].value2, c.value2);
         EXPECT_EQ(events[0].manual, c.manual);
     }
+    // Reset All Controllers: all notes off, then the pedal up and the bend centred on the manual
+    // of its channel.
+    const std::vector<QueuedEvent> reset = queued(0xb1, 121, 0);
+    ASSERT_EQ(reset.size(), 3u);
+    EXPECT_EQ(reset[0].type, AllNotesOff);
+    EXPECT_EQ(reset[1].type, SustainPedal);
+    EXPECT_EQ(reset[1].value1, 0.0f);
+    EXPECT_EQ(reset[1].manual, 1.0f);
+    EXPECT_EQ(reset[2].type, PitchBend);
+    EXPECT_EQ(reset[2].value1, 1.0f);
+    EXPECT_EQ(reset[2].manual, 1.0f);
 }
 
 TEST_F(MidiIntake, PedalSpeedTurnsTheSustainPedalIntoTheSpeedSwitch) {
