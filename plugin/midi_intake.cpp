@@ -89,11 +89,11 @@ void OrganPlugin::queueMidi(const VstMidiEvent& midi) {
             const bool down = data2 > 64;
             if (params[57] < 0.5f) {
                 events.push(SustainPedal, offset, down ? 127.0f : 0.0f, 0.0f, float(manual));
-                sustainHeld = down;
             } else {
                 // Pressed as a sustain pedal before "Pedal speed on" came in, the pedal must
-                // still let its notes go when it comes up, or they would ring for good.
-                if (!down && sustainHeld) releaseSustain(offset, manual);
+                // still let its notes go when it comes up, or they would ring for good. Up it
+                // always goes: for a pedal that is not down that changes nothing.
+                if (!down) events.push(SustainPedal, offset, 0.0f, 0.0f, float(manual));
                 events.push(SpeedSwitch, offset, down ? 1.0f : 0.0f, 0.0f, -1.0f);
             }
         } else if (data1 >= 75 && data1 <= 83) {
@@ -104,7 +104,7 @@ void OrganPlugin::queueMidi(const VstMidiEvent& midi) {
             if (data1 == 121) {
                 // Reset All Controllers: the pedal up and the bend centred as well, or the next
                 // note after a host's panic would hang or play out of tune.
-                releaseSustain(offset, manual);
+                events.push(SustainPedal, offset, 0.0f, 0.0f, float(manual));
                 events.push(PitchBend, offset, 1.0f, 0.0f, float(manual));
             }
         }
@@ -131,9 +131,4 @@ void OrganPlugin::releaseUpperKey(int key, int32_t offset, float splitManual) {
     }
     if (routes & kRoutedToUpper) events.push(NoteOff, offset, float(key), 0.0f, 0.0f);
     if (routes & kRoutedToPedal) events.push(NoteOff, offset, float(key), 0.0f, 2.0f);
-}
-
-void OrganPlugin::releaseSustain(int32_t offset, int manual) {
-    events.push(SustainPedal, offset, 0.0f, 0.0f, float(manual));
-    sustainHeld = false;
 }

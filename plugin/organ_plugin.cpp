@@ -79,7 +79,6 @@ void OrganPlugin::setSampleRate(float rate) {
 
 void OrganPlugin::suspend() {
     if (voiceManager) voiceManager->silenceAll();
-    sustainHeld = false;
     muted = true;
     chain.suspend();
 }

@@ -68,7 +68,6 @@ private:
     void notifyEditor(int32_t index, float value);
     void queueMidi(const VstMidiEvent& midi);
     void releaseUpperKey(int key, int32_t offset, float splitManual);
-    void releaseSustain(int32_t offset, int manual);
     void learnSplit(int key);
     void dispatchEvent(const QueuedEvent& event);
 
@@ -80,10 +79,8 @@ private:
     EventQueue events;
     std::atomic<int32_t> splitKey{0};
     std::atomic<bool> splitLearning{false};
-    // The intake's memory of what it queued. Audio thread, but sustainHeld is also cleared by
-    // suspend on the interface thread.
-    std::atomic<bool> sustainHeld{false};
-    // Per key of the upper manual's channels, which manuals its note-ons went to.
+    // Per key of the upper manual's channels, which manuals its note-ons went to; the intake's
+    // own memory, on the audio thread.
     static constexpr uint8_t kRoutedToUpper = 1, kRoutedToPedal = 2;
     uint8_t upperKeyRoutes[128] = {};
     std::atomic<bool> muted{true};

@@ -174,7 +174,13 @@ TEST_F(MidiIntake, PedalSpeedTurnsTheSustainPedalIntoTheSpeedSwitch) {
     EXPECT_EQ(down.type, SpeedSwitch);
     EXPECT_EQ(down.value1, 1.0f);
     EXPECT_EQ(down.manual, -1.0f);
-    EXPECT_EQ(single(0xb1, 64, 64).value1, 0.0f);
+    // Up, it also lets go a pedal that was pressed as a sustain pedal before.
+    const std::vector<QueuedEvent> up = queued(0xb1, 64, 64);
+    ASSERT_EQ(up.size(), 2u);
+    EXPECT_EQ(up[0].type, SustainPedal);
+    EXPECT_EQ(up[0].value1, 0.0f);
+    EXPECT_EQ(up[1].type, SpeedSwitch);
+    EXPECT_EQ(up[1].value1, 0.0f);
     plugin.setParameter(57, 0.5f);
     EXPECT_EQ(single(0xb0, 64, 127).type, SpeedSwitch);
     plugin.setParameter(57, 0.4999f);
