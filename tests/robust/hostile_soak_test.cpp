@@ -4,9 +4,12 @@
 // returns both to sane values (program 0 with its factory values at 44100 Hz) and checks that
 // the note sounds again in the first block after that, at the untouched organ's level once the
 // speaker's echoes of the hostile state have passed, that every sample is finite, and that a
-// message sent with the sane values arrives.
-// Prints per kind of input the rounds tried, crashes, non-finite output and lost sound; only
-// "tried" may be above zero. TWX9_SOAK_SECONDS bounds the run (default 60).
+// message sent with the sane values arrives. The kinds that are MIDI as hosts really send it
+// (unsorted lists, several lists per block, blocks longer than announced, a pedal or a split
+// whose meaning changes under held keys) end instead with a host's reset and three fresh notes,
+// which must sound at the untouched organ's level and die away once released.
+// Prints per kind of input the rounds tried, crashes, non-finite output, lost sound and stuck
+// notes; only "tried" may be above zero. TWX9_SOAK_SECONDS bounds the run (default 60).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -47,6 +50,10 @@ enum Category {
     kFarOffsets,
     kRunaway,
     kLowRate,
+    kUnsortedLists,
+    kSeveralLists,
+    kLongBlocks,
+    kPedalAndSplit,
     kNumCategories
 };
 
@@ -55,12 +62,14 @@ const char* const kCategoryNames[kNumCategories] = {
     "sample rate <= 0 or not finite", "audio input NaN or infinite",    "broken event lists",
     "null buffers, frames <= 0",      "texts for the host",             "broken file for the renderer",
     "event offset far past the block", "recursive state made non-finite", "sample rate 8000 to 16000 Hz",
+    "unsorted event lists",           "several event lists per block",  "blocks longer than announced",
+    "pedal or split changed under keys",
 };
 
 constexpr int32_t kBlock = 1024;
 // When a loud hostile state has died away in the speaker's reflections: about 0.19 s at 44100 Hz.
 constexpr int32_t kSettleFrames = 8 * kBlock;
-constexpr uint8_t kNonFinite = 1, kLostSound = 2;
+constexpr uint8_t kNonFinite = 1, kLostSound = 2, kStuckNote = 4;
 // The key held on each manual: the upper one above program 0's split.
 constexpr int kHeldKey[3] = {72, 60, 36};
 
@@ -106,14 +115,15 @@ void requireTerminated(const std::vector<char>& text) {
     }
 }
 
-// One organ of a round: the built plug-in at 44100 Hz and a block size of 1024, past its warm-up.
+// One organ of a round: the built plug-in at 44100 Hz and a block size of 1024 (or the largest
+// it is to render), past its warm-up.
 struct Organ {
-    static TestHost::Options options() {
+    static TestHost::Options options(int32_t largestBlock) {
         TestHost::Options o;
-        o.blockSize = kBlock;
+        o.blockSize = largestBlock;
         return o;
     }
-    Organ() : host(builtPluginPath(), options()) {
+    explicit Organ(int32_t largestBlock = kBlock) : host(builtPluginPath(), options(largestBlock)) {
         host.setParameter(83, 0.0f);
         host.resume();
     }
@@ -159,6 +169,7 @@ public:
     // Returns the failure bits of the round; a crash ends the child before it answers.
     uint8_t play() {
         if (category == kToolFiles) return damageAFileForTheRenderer();
+        if (category >= kUnsortedLists) return playMidiAsHostsSendIt();
         uint8_t failures = 0;
         for (int manual = 0; manual < 3; ++manual) failures |= playOneManual(manual);
         return failures;
@@ -325,6 +336,170 @@ private:
             hit.render(kBlock);
             untouched.render(kBlock);
         }
+        return failures;
+    }
+
+    // A valid message of any kind the organ reads, on any channel.
+    TestHost::Midi anyMessage(int32_t offset) {
+        const uint8_t channel = static_cast<uint8_t>(dice.next(16));
+        const uint8_t key = static_cast<uint8_t>(24 + dice.next(73));
+        switch (dice.next(12)) {
+        case 0: case 1: case 2: return {static_cast<uint8_t>(0x90 | channel), key, static_cast<uint8_t>(1 + dice.next(127)), offset};
+        case 3: case 4: return {static_cast<uint8_t>(0x80 | channel), key, 0, offset};
+        case 5: return {static_cast<uint8_t>(0x90 | channel), key, 0, offset};
+        case 6: return {static_cast<uint8_t>(0xb0 | channel), 64, static_cast<uint8_t>(dice.next(2) * 127), offset};
+        case 7: return {static_cast<uint8_t>(0xe0 | channel), static_cast<uint8_t>(dice.next(128)), static_cast<uint8_t>(dice.next(128)), offset};
+        case 8: {
+            const uint8_t controllers[] = {1, 3, 7, 75, 76, 77, 80, 83, 120, 121, 123, 127};
+            return {static_cast<uint8_t>(0xb0 | channel), controllers[dice.next(12)], static_cast<uint8_t>(dice.next(128)), offset};
+        }
+        case 9: return {static_cast<uint8_t>(0xc0 | channel), static_cast<uint8_t>(dice.next(32)), 0, offset};
+        default: return {static_cast<uint8_t>(0xb0 | channel), 64, static_cast<uint8_t>(dice.next(2) * 127), offset};
+        }
+    }
+
+    // An offset as a careless host gives it: often inside the block, else below it or past it.
+    int32_t carelessOffset(int32_t block) {
+        if (dice.next(5) >= 2) return static_cast<int32_t>(dice.next(static_cast<uint32_t>(block)));
+        const int32_t wild[] = {-1, -static_cast<int32_t>(dice.next(100000)) - 1, INT_MIN,
+                                block + static_cast<int32_t>(dice.next(100000)), 1000000000, INT_MAX};
+        return wild[dice.next(6)];
+    }
+
+    std::vector<TestHost::Midi> sortedList(int32_t block, int count) {
+        std::vector<TestHost::Midi> list;
+        for (int n = 0; n < count; ++n) list.push_back(anyMessage(static_cast<int32_t>(dice.next(static_cast<uint32_t>(block)))));
+        std::stable_sort(list.begin(), list.end(), [](const TestHost::Midi& a, const TestHost::Midi& b) { return a.offset < b.offset; });
+        return list;
+    }
+
+    static void tell(const std::vector<TestHost::Midi>& list) {
+        if (!std::getenv("TWX9_SOAK_VERBOSE")) return;
+        for (const TestHost::Midi& m : list)
+            std::fprintf(stderr, "  %02x %d %d at %d\n", m.status, m.data1, m.data2, m.offset);
+    }
+
+    // What the MIDI kinds hand the organ, a block at a time, the untouched organ rendering the
+    // same lengths without it.
+    void sendAsHostsDo(TestHost& hit, TestHost& untouched) {
+        const int steps = 1 + static_cast<int>(dice.next(8));
+        for (int step = 0; step < steps; ++step) {
+            int32_t block = kBlock;
+            switch (category) {
+            case kUnsortedLists: {
+                std::vector<TestHost::Midi> list;
+                for (int n = 1 + static_cast<int>(dice.next(12)); n > 0; --n) list.push_back(anyMessage(carelessOffset(kBlock)));
+                tell(list);
+                hit.sendMidi(list);
+                break;
+            }
+            case kSeveralLists:
+                for (int n = 2 + static_cast<int>(dice.next(9)); n > 0; --n) {
+                    const std::vector<TestHost::Midi> list = sortedList(kBlock, 1 + static_cast<int>(dice.next(8)));
+                    tell(list);
+                    hit.sendMidi(list);
+                }
+                break;
+            case kLongBlocks: {
+                const intptr_t announced[] = {32, 64, 128, 256, 512};
+                hit.dispatch(effSetBlockSize, 0, announced[dice.next(5)]);
+                block = 1024 + static_cast<int32_t>(dice.next(kLongest - 1024 + 1));
+                const std::vector<TestHost::Midi> list = sortedList(block, 1 + static_cast<int>(dice.next(12)));
+                tell(list);
+                hit.sendMidi(list);
+                break;
+            }
+            default:
+                changeUnderHeldKeys(hit);
+                break;
+            }
+            hit.render(block);
+            untouched.render(block);
+        }
+    }
+
+    // Keys and the pedal held while what they mean moves: programs with and without "Pedal speed
+    // on" or a split, the host's Splitpoint, learning, a pedal-up sent while suspended.
+    void changeUnderHeldKeys(TestHost& hit) {
+        std::vector<TestHost::Midi> list;
+        for (int n = 1 + static_cast<int>(dice.next(4)); n > 0; --n) {
+            const uint8_t channel = static_cast<uint8_t>(dice.next(3));
+            const uint8_t key = static_cast<uint8_t>(30 + dice.next(50));
+            list.push_back({static_cast<uint8_t>((dice.next(3) ? 0x90 : 0x80) | channel), key, 100, 0});
+            list.push_back({static_cast<uint8_t>(0xb0 | dice.next(16)), 64, static_cast<uint8_t>(dice.next(2) * 127), 0});
+        }
+        tell(list);
+        hit.sendMidi(list);
+        switch (dice.next(7)) {
+        case 0: hit.dispatch(effSetProgram, 0, dice.next(32)); break;
+        case 1: hit.sendMidi({{static_cast<uint8_t>(0xc0 | dice.next(16)), static_cast<uint8_t>(dice.next(32)), 0, 0}}); break;
+        case 2: hit.setParameter(57, dice.next(2) ? 1.0f : 0.0f); break;
+        case 3: hit.setParameter(58, dice.next(2) ? 0.0f : dice.unit() * 0.6f); break;
+        case 4:
+            hit.setParameter(80, 1.0f);
+            hit.noteOn(1, 30 + static_cast<int>(dice.next(50)));
+            break;
+        case 5:
+            hit.suspend();
+            hit.controller(1 + static_cast<int>(dice.next(16)), 64, 0);
+            hit.resume();
+            break;
+        default: hit.controller(1 + static_cast<int>(dice.next(16)), 121, 0); break;
+        }
+        if (std::getenv("TWX9_SOAK_VERBOSE"))
+            std::fprintf(stderr, "  program %d, split %g, pedal speed %g\n", int(hit.dispatch(effGetProgram)),
+                         double(hit.getParameter(58)), double(hit.getParameter(57)));
+    }
+
+    uint8_t playMidiAsHostsSendIt() {
+        Organ hit(kLongest), untouched(kLongest);
+        for (int32_t i = 0; i < 66; ++i) factory[i] = untouched.host.getParameter(i);
+        sendAsHostsDo(hit.host, untouched.host);
+
+        // A host starting afresh, in one of the ways hosts do: the full reset (suspend, the rate,
+        // resume, program 0 and its values, then pedal up, bend centred and all notes off on every
+        // channel), a transport stop's controllers alone, or only pedal up and all notes off.
+        const uint32_t how = dice.next(3);
+        for (Organ* organ : {&hit, &untouched}) {
+            TestHost& host = organ->host;
+            if (how == 0) {
+                host.suspend();
+                host.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+                host.resume();
+            }
+            host.dispatch(effSetProgram, 0, 0);
+            for (int32_t i = 0; i < 66; ++i) host.setParameter(i, factory[i]);
+            host.dispatch(effSetBlockSize, 0, kBlock);
+            std::vector<TestHost::Midi> reset;
+            for (uint8_t channel = 0; channel < 16; ++channel) {
+                reset.push_back({static_cast<uint8_t>(0xb0 | channel), 64, 0, 0});
+                if (how == 0) reset.push_back({static_cast<uint8_t>(0xe0 | channel), 0, 64, 0});
+                reset.push_back({static_cast<uint8_t>(0xb0 | channel), 123, 0, 0});
+                if (how == 1) reset.push_back({static_cast<uint8_t>(0xb0 | channel), 121, 0, 0});
+            }
+            host.sendMidi(reset);
+            host.render(kSettleFrames);
+        }
+        // Three fresh notes, one on each manual: they sound as on the untouched organ, and once
+        // let go they die away on both.
+        for (Organ* organ : {&hit, &untouched}) {
+            for (int manual = 0; manual < 3; ++manual) organ->host.noteOn(manual + 1, kHeldKey[manual]);
+            organ->host.render(4 * kBlock);
+        }
+        const Block held = hit.host.render(kBlock), heldUsual = untouched.host.render(kBlock);
+        for (Organ* organ : {&hit, &untouched}) {
+            for (int manual = 0; manual < 3; ++manual) organ->host.noteOff(manual + 1, kHeldKey[manual]);
+            organ->host.render(3 * 44100);
+        }
+        const Block after = hit.host.render(kBlock), afterUsual = untouched.host.render(kBlock);
+        uint8_t failures = 0;
+        if (!finite(held) || !finite(after)) failures |= kNonFinite;
+        const float level = rms(held), usual = rms(heldUsual);
+        if (!(level >= 0.5f * usual && level <= 2.0f * usual)) failures |= kLostSound;
+        if (!(rms(after) <= rms(afterUsual) + 0.01f * usual)) failures |= kStuckNote;
+        if (std::getenv("TWX9_SOAK_VERBOSE"))
+            std::fprintf(stderr, "%s, reset %u: held %g (usual %g), released %g (usual %g)\n", kCategoryNames[category],
+                         how, double(level), double(usual), double(rms(after)), double(rms(afterUsual)));
         return failures;
     }
 
@@ -541,13 +716,15 @@ private:
 #endif
     }
 
+    // The longest block the MIDI kinds render.
+    static constexpr int32_t kLongest = 8192;
     Category category;
     Dice dice;
     float factory[66] = {};  // program 0 as built
 };
 
 struct Tally {
-    long tried = 0, crashes = 0, nonFinite = 0, lostSound = 0;
+    long tried = 0, crashes = 0, nonFinite = 0, lostSound = 0, stuckNotes = 0;
     std::vector<uint64_t> failedSeeds;
 };
 
@@ -617,13 +794,16 @@ TEST(HostileSoak, EveryKindOfBadInputIsSurvivedAndTheOrganSoundsAgain) {
         if (crashed) ++t.crashes;
         if (!crashed && (failures & kNonFinite)) ++t.nonFinite;
         if (!crashed && (failures & kLostSound)) ++t.lostSound;
+        if (!crashed && (failures & kStuckNote)) ++t.stuckNotes;
         if ((crashed || failures) && t.failedSeeds.size() < 3) t.failedSeeds.push_back(child.seed);
     }
 
-    std::printf("\n%-40s %7s %8s %11s %11s\n", "input", "tried", "crashes", "non-finite", "lost sound");
+    std::printf("\n%-40s %7s %8s %11s %11s %12s\n", "input", "tried", "crashes", "non-finite", "lost sound",
+                "stuck notes");
     for (int c = 0; c < kNumCategories; ++c) {
         const Tally& t = tally[c];
-        std::printf("%-40s %7ld %8ld %11ld %11ld", kCategoryNames[c], t.tried, t.crashes, t.nonFinite, t.lostSound);
+        std::printf("%-40s %7ld %8ld %11ld %11ld %12ld", kCategoryNames[c], t.tried, t.crashes, t.nonFinite,
+                    t.lostSound, t.stuckNotes);
         if (!t.failedSeeds.empty()) {
             std::printf("   replay: TWX9_SOAK_CATEGORY=%d TWX9_SOAK_ROUNDS=1 TWX9_SOAK_SEED=%llu", c,
                         static_cast<unsigned long long>(t.failedSeeds.front()));
@@ -636,5 +816,6 @@ TEST(HostileSoak, EveryKindOfBadInputIsSurvivedAndTheOrganSoundsAgain) {
         EXPECT_EQ(tally[c].crashes, 0);
         EXPECT_EQ(tally[c].nonFinite, 0);
         EXPECT_EQ(tally[c].lostSound, 0);
+        EXPECT_EQ(tally[c].stuckNotes, 0);
     }
 }
