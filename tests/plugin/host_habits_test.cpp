@@ -271,3 +271,20 @@ TEST(HostHabits, APedalUpSentWhileSuspendedDoesNotLeaveTheNextNotesHanging) {
     host.noteOff(1, 67);
     EXPECT_LT(organ.leftAfterThreeSeconds(), 0.01 * held);
 }
+
+TEST(HostHabits, APedalDownStillQueuedAtSuspendIsLetGoByAPedalUpAsSpeakerSwitch) {
+    // The pedal-down waits in the queue through the suspend and arrives with the first block
+    // after it; the pedal-up comes when it has become the speaker switch.
+    Organ organ;
+    TestHost& host = organ.host;
+    const double held = organ.heldLevel(1, 60);
+    host.controller(1, 64, 127);
+    host.suspend();
+    host.resume();
+    host.noteOn(1, 67);
+    host.render(4410);
+    host.noteOff(1, 67);
+    host.dispatch(effSetProgram, 0, 1);
+    host.controller(1, 64, 0);
+    EXPECT_LT(organ.leftAfterThreeSeconds(), 0.01 * held);
+}
