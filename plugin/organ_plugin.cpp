@@ -43,6 +43,8 @@ OrganPlugin::OrganPlugin(audioMasterCallback host)
     voiceManager = new (std::nothrow) VoiceManager(11);
     chain.createDelayLines();
     setSampleRate(updateSampleRate());
+    // Nothing renders yet: the organ is tuned to the host's rate before its first program.
+    takeSampleRate();
     fillFactoryBank(programs);
     selectProgram(0);
     organEditor = new (std::nothrow) OrganEditor(this);
@@ -76,6 +78,15 @@ void OrganPlugin::setSampleRate(float rate) {
     // A host that sends nonsense keeps the rate it had; every rate-derived value stays sane.
     if (!(rate > 0.0f) || !std::isfinite(rate)) return;
     AudioEffectX::setSampleRate(rate);
+    requestedRate.store(rate, std::memory_order_relaxed);
+    rateSerial.fetch_add(1, std::memory_order_release);
+}
+
+void OrganPlugin::carryOutSampleRate(uint32_t serial) {
+    ratesTaken = serial;
+    // At least the rate stored before this serial; a later one comes again with its own.
+    const float rate = requestedRate.load(std::memory_order_relaxed);
+    renderRate = rate;
     if (voiceManager) voiceManager->setSampleRate(rate);
     chain.setSampleRate(rate);
 }

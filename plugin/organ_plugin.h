@@ -62,6 +62,12 @@ public:
 
 private:
     void resetRuntimeState();
+    // Audio thread, at the start of each block: carries out the last rate the host set.
+    void takeSampleRate() {
+        const uint32_t serial = rateSerial.load(std::memory_order_acquire);
+        if (serial != ratesTaken) carryOutSampleRate(serial);
+    }
+    void carryOutSampleRate(uint32_t serial);
     void selectProgram(int32_t program);
     // With deferredMixes, a manual whose tables need mixing is only marked there (bit = manual).
     void applyParameter(int32_t index, float value, uint8_t* deferredMixes = nullptr);
@@ -82,6 +88,14 @@ private:
     std::atomic<bool> muted{true};
     std::atomic<bool> warmedUp{false};
     std::atomic<int32_t> sampleCounter{0};
+    // A rate change rebuilds what the render loop is reading (filter tunings, delay positions,
+    // oscillator steps), so the host's request is recorded and carried out by the audio thread
+    // before the next block, as the voice pool's requests are. The base class keeps the rate
+    // for the host at once.
+    std::atomic<float> requestedRate{44100.0f};
+    std::atomic<uint32_t> rateSerial{0};
+    uint32_t ratesTaken = 0;
+    float renderRate = 44100.0f;  // audio thread: the rate the organ is tuned to
     WaveTables tables;
     VoiceManager* voiceManager = nullptr;
     OrganEditor* organEditor = nullptr;

@@ -125,12 +125,13 @@ RowCheck checkRows(const float* const (&rows)[kRows], int32_t frames) {
 }  // namespace
 
 void OrganPlugin::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
+    takeSampleRate();
     if (sampleFrames <= 0 || !outputs || !outputs[0] || !outputs[1]) return;
     const float* inLeft = inputs ? inputs[0] : nullptr;
     const float* inRight = inputs ? inputs[1] : nullptr;
     float* outLeft = outputs[0];
     float* outRight = outputs[1];
-    const int32_t warmUpFrames = truncToInt(getSampleRate() * 1.5f);
+    const int32_t warmUpFrames = truncToInt(renderRate * 1.5f);
     int32_t counter = sampleCounter.load(std::memory_order_relaxed);
     bool finite = true, sane = true;
 
