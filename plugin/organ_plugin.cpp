@@ -114,8 +114,9 @@ void OrganPlugin::notifyEditor(int32_t index, float value) {
 void OrganPlugin::setParameter(int32_t index, float value) {
     if (!std::isfinite(value)) return;
     if (index >= 0 && index < kNumParameters) {
-        programs[curProgram].values[index] = value;
-        applyParameter(index, value);
+        programLock.lock();
+        storeParameter(index, value);
+        programLock.unlock();
         return;
     }
     switch (index) {
@@ -149,6 +150,11 @@ void OrganPlugin::setParameter(int32_t index, float value) {
     default:
         break;
     }
+}
+
+void OrganPlugin::storeParameter(int32_t index, float value) {
+    programs[currentProgram.load(std::memory_order_relaxed)].values[index] = value;
+    applyParameter(index, value);
 }
 
 void OrganPlugin::mixTables(int manual, uint8_t* deferredMixes) {
@@ -235,11 +241,13 @@ float OrganPlugin::getParameter(int32_t index) {
 
 void OrganPlugin::setProgram(int32_t program) {
     if (program < 0 || program >= kNumPrograms) return;
+    programLock.lock();
     selectProgram(program);
+    programLock.unlock();
 }
 
 void OrganPlugin::selectProgram(int32_t program) {
-    curProgram = program;
+    currentProgram.store(program, std::memory_order_relaxed);
     // Each manual's tables are mixed once, from the program's final values, instead of once per
     // drawbar: the tables are a function of the values alone, so they come out the same, and a
     // switch inside the render loop stays well within one frame's worth of a host's patience.
@@ -262,12 +270,15 @@ void OrganPlugin::setProgramName(char* name) {
     while (length < kProgramNameLength && name[length]) ++length;
     std::memcpy(copy, name, length);
     copy[length] = 0;
-    setProgramNameText(programs[curProgram], copy);
-    notifyEditor(kProgramSelect, static_cast<float>(curProgram));
+    programLock.lock();
+    const int32_t program = currentProgram.load(std::memory_order_relaxed);
+    setProgramNameText(programs[program], copy);
+    programLock.unlock();
+    notifyEditor(kProgramSelect, static_cast<float>(program));
 }
 
 void OrganPlugin::getProgramName(char* name) {
-    copyHostText(name, programs[curProgram].name, kVstMaxProgNameLen);
+    copyHostText(name, programs[getProgram()].name, kVstMaxProgNameLen);
 }
 
 bool OrganPlugin::getProgramNameIndexed(int32_t, int32_t index, char* text) {
