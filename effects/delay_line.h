@@ -56,15 +56,16 @@ public:
     // n calls of process, in order; in and out may be the same buffer. A run that stays clear
     // of the buffer's end needs no wrap tests, which is the common case by far.
     TWX9_SCALAR_LOOPS void processRun(const float* in, float* out, int n) {
-        const bool clear = usable() && writeIndex + n <= size &&
-                           (interpolate ? readIndex >= 1 && readIndex + n + 2 <= size
-                                        : readIndex + n <= size);
+        // Each position read once: the one tested is the one used.
+        const int write = writeIndex, read = readIndex;
+        const bool clear = usable() && write + n <= size &&
+                           (interpolate ? read >= 1 && read + n + 2 <= size : read + n <= size);
         if (!clear) {
             for (int i = 0; i < n; ++i) out[i] = process(in[i]);
             return;
         }
-        float* w = samples + writeIndex;
-        const float* r = samples + readIndex;
+        float* w = samples + write;
+        const float* r = samples + read;
         if (interpolate) {
             for (int k = 0; k < n; ++k) {
                 w[k] = in[k];
@@ -76,10 +77,8 @@ public:
                 out[k] = r[k];
             }
         }
-        writeIndex += n;
-        if (writeIndex >= size) writeIndex = 0;
-        readIndex += n;
-        if (readIndex >= size) readIndex = 0;
+        writeIndex = write + n >= size ? 0 : write + n;
+        readIndex = read + n >= size ? 0 : read + n;
     }
 
     // Two or four interpolating lines stepped together, one line per lane: equals processRun on
@@ -88,10 +87,14 @@ public:
     static void processRunTogether(DelayLine* const* lines, int count, const float* const* in,
                                    int inStride, float (*out)[4], int n) {
         bool clear = count == 2 || count == 4;
+        // Each position read once: the one tested is the one used and moved on.
+        int write[4] = {}, read[4] = {};
         for (int k = 0; k < count && clear; ++k) {
             const DelayLine& line = *lines[k];
-            clear = line.usable() && line.interpolate && line.writeIndex + n <= line.size &&
-                    line.readIndex >= 1 && line.readIndex + n + 2 <= line.size;
+            write[k] = line.writeIndex;
+            read[k] = line.readIndex;
+            clear = line.usable() && line.interpolate && write[k] + n <= line.size && read[k] >= 1 &&
+                    read[k] + n + 2 <= line.size;
         }
 #if defined(TWX9_LANES)
         if (clear) {
@@ -100,8 +103,8 @@ public:
             alignas(16) float f[4] = {}, f2[4] = {}, f3[4] = {};
             for (int k = 0; k < count; ++k) {
                 DelayLine& line = *lines[k];
-                w[k] = line.samples + line.writeIndex;
-                r[k] = line.samples + line.readIndex - 1;
+                w[k] = line.samples + write[k];
+                r[k] = line.samples + read[k] - 1;
                 f[k] = line.fraction;
                 f2[k] = line.fraction2;
                 f3[k] = line.fraction3;
@@ -121,9 +124,8 @@ public:
             }
             for (int k = 0; k < count; ++k) {
                 DelayLine& line = *lines[k];
-                line.writeIndex += n;
-                if (line.writeIndex >= line.size) line.writeIndex = 0;
-                line.readIndex += n;
+                line.writeIndex = write[k] + n >= line.size ? 0 : write[k] + n;
+                line.readIndex = read[k] + n >= line.size ? 0 : read[k] + n;
             }
             return;
         }

@@ -45,13 +45,13 @@ void SignalChain::createDelayLines() {
 }
 
 void SignalChain::setSampleRate(float rate) {
-    sampleRate.store(rate, std::memory_order_relaxed);
     valve.setOutputFilterRate(rate);
     vibrato.setSampleRate(rate);
     rotary.setFilterRate(rate);
     rotary.setLineRate(rate);
     rotary.setLfoRate(rate);
     valve.setDriveFilterRate(rate);
+    valve.setToneFilterRate(rate);
 }
 
 void SignalChain::applyParameter(int index, float value) {
@@ -62,7 +62,7 @@ void SignalChain::applyParameter(int index, float value) {
     case 36: vibrato.applyMix(Vibrato::kLower, value); break;
     case 43: valve.applyOnOff(); break;
     case 44: valve.applyDrive(value); break;
-    case 46: valve.applyTone(value, sampleRate.load(std::memory_order_relaxed)); break;
+    case 46: valve.applyTone(value); break;
     case 47: valve.applyMix(value); break;
     case 49: rotary.applySpeed(value); break;
     case 50: rotary.applyDrumSlow(value); break;

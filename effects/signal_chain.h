@@ -1,8 +1,6 @@
 // The organ's fixed effects chain after the voices: vibratos, valve, rotary speaker.
 #pragma once
 
-#include <atomic>
-
 #include "effects/control_ticks.h"
 #include "effects/delay_line.h"
 #include "effects/parameter_values.h"
@@ -19,6 +17,7 @@ public:
 
     // Allocates the eight delay lines; a line that cannot be allocated stays absent.
     void createDelayLines();
+    // Audio thread, or before any render: every rate-dependent setting of the stages follows.
     void setSampleRate(float rate);
     // The effect settings that follow a parameter change (the value is already stored).
     void applyParameter(int index, float value);
@@ -61,8 +60,6 @@ private:
     Vibrato vibrato;
     ValveOverdrive valve;
     RotarySpeaker rotary;
-    // The rate of the last setSampleRate; the tone filter is tuned with it when Tone is applied.
-    std::atomic<float> sampleRate{44100.0f};
     float mono = 0.0f;
     // One piece of a run between the stages.
     ControlTicks ticks;

@@ -20,11 +20,18 @@ void ValveOverdrive::applyDrive(float drive) {
     lowDrive.store(8.0f * d, std::memory_order_relaxed);
 }
 
-void ValveOverdrive::applyTone(float tone, float sampleRate) {
+float ValveOverdrive::toneCoefficientAt(float tone, float rate) {
     // The same arithmetic as StateVariableFilter::set, for a cutoff of 800 to 3800 Hz.
     const float cutoff = tone * 3000.0f + 800.0f;
-    toneFilterCoefficient.store(2.0f * std::sin(kPi * cutoff / sampleRate), std::memory_order_relaxed);
-    toneFilterDamping.store(0.7f, std::memory_order_relaxed);
+    return 2.0f * std::sin(kPi * cutoff / rate);
+}
+
+void ValveOverdrive::retune(uint32_t serial) {
+    toneTaken = serial;
+    retuneTone = false;
+    if (serial == 0) return;
+    toneFilterCoefficient = toneCoefficientAt(toneValue.load(std::memory_order_relaxed), toneRate);
+    toneFilterDamping = 0.7f;
 }
 
 void ValveOverdrive::applyMix(float mix) {
@@ -69,8 +76,8 @@ void ValveOverdrive::rampTick() {
 }
 
 float ValveOverdrive::process(float x) {
-    valveToneFilter.setTuning(toneFilterCoefficient.load(std::memory_order_relaxed),
-                              toneFilterDamping.load(std::memory_order_relaxed));
+    takeToneTuning();
+    valveToneFilter.setTuning(toneFilterCoefficient, toneFilterDamping);
     const float inverse = driveInverse.load(std::memory_order_relaxed);
     float y;
     if (valveDriveOn.load(std::memory_order_relaxed)) {
@@ -104,6 +111,7 @@ void ValveOverdrive::processRun(float* monoSignals, const ControlTicks& ticks) {
     const bool on = switchedOn();
     const bool driven = valveDriveOn.load(std::memory_order_relaxed);
     const int count = ticks.ticks();
+    takeToneTuning();
     for (int t = 0;; ++t) {
         run.active[t] = on || valveRamping.load(std::memory_order_relaxed);
         run.level[t] = valveLevel.load(std::memory_order_relaxed);
@@ -127,8 +135,7 @@ void ValveOverdrive::processRun(float* monoSignals, const ControlTicks& ticks) {
         const int begin = first == 0 ? 0 : ticks.frame(first - 1);
         if (ticks.frame(last) > begin) {
             if (!tuned) {
-                tone.setTuning(toneFilterCoefficient.load(std::memory_order_relaxed),
-                               toneFilterDamping.load(std::memory_order_relaxed));
+                tone.setTuning(toneFilterCoefficient, toneFilterDamping);
                 tuned = true;
             }
             if (driven) {

@@ -16,15 +16,25 @@ public:
     // Parameter application, from either thread.
     void applyOnOff() { valveRamping.store(true, std::memory_order_relaxed); }
     void applyDrive(float drive);
-    // Tuned with the rate in force now; the filter's state runs on.
-    void applyTone(float tone, float sampleRate);
+    // Only recorded: the audio thread tunes the filter from it with its own rate before its next
+    // sample, so that no interleaving can leave a tuning made for another rate or another Tone.
+    // The filter's state runs on.
+    void applyTone(float tone) {
+        toneValue.store(tone, std::memory_order_relaxed);
+        toneSerial.fetch_add(1, std::memory_order_release);
+    }
     void applyMix(float mix);
 
-    // The sample-rate change retunes these three; the tone filter waits for the next Tone.
+    // The sample-rate change, on the audio thread (or before any render): these three at once,
+    // the tone filter before the next sample from the last Tone applied.
     void setOutputFilterRate(float rate) { valveOutputFilter.set(2700.0f, 1.2f, rate); }
     void setDriveFilterRate(float rate) {
         valveInputFilter.set(190.0f, 1.5f, rate);
         valveShapeFilter.set(1100.0f, 1.5f, rate);
+    }
+    void setToneFilterRate(float rate) {
+        toneRate = rate;
+        retuneTone = true;
     }
 
     void resetRuntimeState();
@@ -46,10 +56,18 @@ public:
     float dryGainDriven() const { return drivenDryGain; }
     float wetGainClean() const { return cleanWetGain; }
     float dryGainClean() const { return cleanDryGain; }
-    float toneCoefficient() const { return toneFilterCoefficient.load(std::memory_order_relaxed); }
+    // The tuning the tone filter takes before its next sample.
+    float toneCoefficient() const { return toneCoefficientAt(toneValue.load(std::memory_order_relaxed), toneRate); }
 
 private:
     bool switchedOn() const { return params[43] == 1.0f; }
+    static float toneCoefficientAt(float tone, float rate);
+    // Audio thread: the tone filter's tuning after a Tone or a rate change.
+    void takeToneTuning() {
+        const uint32_t serial = toneSerial.load(std::memory_order_acquire);
+        if (serial != toneTaken || retuneTone) retune(serial);
+    }
+    void retune(uint32_t serial);
     void runDriven(float* monoSignals, const ControlTicks& ticks, int first, int last,
                    StateVariableFilter& input, StateVariableFilter& shape, StateVariableFilter& tone,
                    StateVariableFilter& output);
@@ -65,10 +83,16 @@ private:
     std::atomic<float> driveInverse{0.0f};
     std::atomic<float> directDrive{0.0f};
     std::atomic<float> lowDrive{0.0f};
-    // The tone filter's tuning, computed where Tone is applied and taken over by the audio
-    // thread before each sample.
-    std::atomic<float> toneFilterCoefficient{0.0f};
-    std::atomic<float> toneFilterDamping{0.0f};
+    // The last Tone applied, from either thread, and a count of the applications.
+    std::atomic<float> toneValue{0.0f};
+    std::atomic<uint32_t> toneSerial{0};
+    // Audio thread only: the tone filter's tuning, from the Tone of application toneTaken at the
+    // rate toneRate; untuned (0, 0) until a Tone is applied.
+    uint32_t toneTaken = 0;
+    bool retuneTone = false;
+    float toneRate = 44100.0f;
+    float toneFilterCoefficient = 0.0f;
+    float toneFilterDamping = 0.0f;
     // Audio thread only: recomputed on ramp ticks.
     float drivenDryGain = 0.0f;
     float cleanWetGain = 0.0f;

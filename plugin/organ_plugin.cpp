@@ -40,6 +40,8 @@ OrganPlugin::OrganPlugin(audioMasterCallback host)
     voiceManager = new (std::nothrow) VoiceManager(11);
     chain.createDelayLines();
     setSampleRate(updateSampleRate());
+    // Nothing renders yet: the organ is tuned to the host's rate before its first program.
+    takeSampleRate();
     fillFactoryBank(programs);
     selectProgram(0);
     organEditor = new (std::nothrow) OrganEditor(this);
@@ -73,6 +75,15 @@ void OrganPlugin::setSampleRate(float rate) {
     // A host that sends nonsense keeps the rate it had; every rate-derived value stays sane.
     if (!(rate > 0.0f) || !std::isfinite(rate)) return;
     AudioEffectX::setSampleRate(rate);
+    requestedRate.store(rate, std::memory_order_relaxed);
+    rateSerial.fetch_add(1, std::memory_order_release);
+}
+
+void OrganPlugin::carryOutSampleRate(uint32_t serial) {
+    ratesTaken = serial;
+    // At least the rate stored before this serial; a later one comes again with its own.
+    const float rate = requestedRate.load(std::memory_order_relaxed);
+    renderRate = rate;
     if (voiceManager) voiceManager->setSampleRate(rate);
     chain.setSampleRate(rate);
 }
@@ -94,8 +105,9 @@ void OrganPlugin::notifyEditor(int32_t index, float value) {
 void OrganPlugin::setParameter(int32_t index, float value) {
     if (!std::isfinite(value)) return;
     if (index >= 0 && index < kNumParameters) {
-        programs[curProgram].values[index] = value;
-        applyParameter(index, value);
+        programLock.lock();
+        storeParameter(index, value);
+        programLock.unlock();
         return;
     }
     switch (index) {
@@ -129,6 +141,11 @@ void OrganPlugin::setParameter(int32_t index, float value) {
     default:
         break;
     }
+}
+
+void OrganPlugin::storeParameter(int32_t index, float value) {
+    programs[currentProgram.load(std::memory_order_relaxed)].values[index] = value;
+    applyParameter(index, value);
 }
 
 void OrganPlugin::mixTables(int manual, uint8_t* deferredMixes) {
@@ -215,11 +232,13 @@ float OrganPlugin::getParameter(int32_t index) {
 
 void OrganPlugin::setProgram(int32_t program) {
     if (program < 0 || program >= kNumPrograms) return;
+    programLock.lock();
     selectProgram(program);
+    programLock.unlock();
 }
 
 void OrganPlugin::selectProgram(int32_t program) {
-    curProgram = program;
+    currentProgram.store(program, std::memory_order_relaxed);
     // Each manual's tables are mixed once, from the program's final values, instead of once per
     // drawbar: the tables are a function of the values alone, so they come out the same, and a
     // switch inside the render loop stays well within one frame's worth of a host's patience.
@@ -242,12 +261,15 @@ void OrganPlugin::setProgramName(char* name) {
     while (length < kProgramNameLength && name[length]) ++length;
     std::memcpy(copy, name, length);
     copy[length] = 0;
-    setProgramNameText(programs[curProgram], copy);
-    notifyEditor(kProgramSelect, static_cast<float>(curProgram));
+    programLock.lock();
+    const int32_t program = currentProgram.load(std::memory_order_relaxed);
+    setProgramNameText(programs[program], copy);
+    programLock.unlock();
+    notifyEditor(kProgramSelect, static_cast<float>(program));
 }
 
 void OrganPlugin::getProgramName(char* name) {
-    copyHostText(name, programs[curProgram].name, kVstMaxProgNameLen);
+    copyHostText(name, programs[getProgram()].name, kVstMaxProgNameLen);
 }
 
 bool OrganPlugin::getProgramNameIndexed(int32_t, int32_t index, char* text) {

@@ -11,6 +11,7 @@
 #include "plugin/event_queue.h"
 #include "plugin/parameters.h"
 #include "plugin/program_bank.h"
+#include "plugin/program_lock.h"
 #include "vst/audio_effect.h"
 
 class OrganEditor;
@@ -28,7 +29,7 @@ public:
     void setParameter(int32_t index, float value) override;
     float getParameter(int32_t index) override;
 
-    int32_t getProgram() override { return curProgram; }
+    int32_t getProgram() override { return currentProgram.load(std::memory_order_relaxed); }
     void setProgram(int32_t program) override;
     void setProgramName(char* name) override;
     void getProgramName(char* name) override;
@@ -61,7 +62,15 @@ public:
 
 private:
     void resetRuntimeState();
+    // Audio thread, at the start of each block: carries out the last rate the host set.
+    void takeSampleRate() {
+        const uint32_t serial = rateSerial.load(std::memory_order_acquire);
+        if (serial != ratesTaken) carryOutSampleRate(serial);
+    }
+    void carryOutSampleRate(uint32_t serial);
+    // Both with the program lock held.
     void selectProgram(int32_t program);
+    void storeParameter(int32_t index, float value);
     // With deferredMixes, a manual whose tables need mixing is only marked there (bit = manual).
     void applyParameter(int32_t index, float value, uint8_t* deferredMixes = nullptr);
     void mixTables(int manual, uint8_t* deferredMixes);
@@ -69,12 +78,26 @@ private:
     void queueMidi(const VstMidiEvent& midi);
     void releaseUpperKey(int key, int32_t offset, float splitManual);
     void learnSplit(int key);
-    void dispatchEvent(const QueuedEvent& event);
+    // False when the event needs the program bank and the bank is taken: nothing was done.
+    bool dispatchEvent(const QueuedEvent& event);
+    // This frame's events, after those held back at earlier frames.
+    void dispatchDueEvents();
 
     // Created first, as by-value members, in the order the construction needs.
     ParameterValues params;
     SignalChain chain;
     OrganProgram programs[kNumPrograms];
+    // The current program number, kept here rather than in the base class so that either
+    // thread may read it while the other switches; written only with the lock held.
+    std::atomic<int32_t> currentProgram{0};
+    ProgramLock programLock;
+    // Audio thread: events that fell due while the bank was taken, and every later one, in
+    // their order, tried again at the next frame. The bank is held for one switch at a time,
+    // a few frames at most, so few ever wait; past this many the newest is lost, as in a full
+    // queue.
+    static constexpr int kHeldCapacity = 64;
+    QueuedEvent heldEvents[kHeldCapacity];
+    int heldCount = 0;
     float lastMono = 0.0f;
     EventQueue events;
     std::atomic<int32_t> splitKey{0};
@@ -86,6 +109,14 @@ private:
     std::atomic<bool> muted{true};
     std::atomic<bool> warmedUp{false};
     std::atomic<int32_t> sampleCounter{0};
+    // A rate change rebuilds what the render loop is reading (filter tunings, delay positions,
+    // oscillator steps), so the host's request is recorded and carried out by the audio thread
+    // before the next block, as the voice pool's requests are. The base class keeps the rate
+    // for the host at once.
+    std::atomic<float> requestedRate{44100.0f};
+    std::atomic<uint32_t> rateSerial{0};
+    uint32_t ratesTaken = 0;
+    float renderRate = 44100.0f;  // audio thread: the rate the organ is tuned to
     WaveTables tables;
     VoiceManager* voiceManager = nullptr;
     OrganEditor* organEditor = nullptr;

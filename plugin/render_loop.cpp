@@ -3,7 +3,29 @@
 
 #include "plugin/organ_plugin.h"
 
-void OrganPlugin::dispatchEvent(const QueuedEvent& event) {
+namespace {
+
+// The events that switch the program or store a parameter into the current program.
+bool needsProgramBank(uint8_t type) {
+    return type == ProgramChange || type == SpeedSwitch || type == ManualVolume || type == Drawbar;
+}
+
+}  // namespace
+
+bool OrganPlugin::dispatchEvent(const QueuedEvent& event) {
+    // Taken before anything is done, so that an event held back and tried again acts once.
+    const bool bank = needsProgramBank(event.type);
+    if (bank && !programLock.tryLock()) return false;
+    // The parameter and its host notification, the notification after the bank is free again:
+    // a host may answer it with calls of its own.
+    int32_t automated = -1;
+    float automatedValue = 0.0f;
+    const auto automate = [&](int32_t index, float value) {
+        storeParameter(index, value);
+        automated = index;
+        automatedValue = value;
+    };
+
     int m = truncToInt(event.manual);
     if (m <= 0) setParameter(kActivityUpper, 1.0f);
     if (m == 1 || m < 0) setParameter(kActivityLower, 1.0f);
@@ -34,13 +56,13 @@ void OrganPlugin::dispatchEvent(const QueuedEvent& event) {
         break;
     case ProgramChange:
         if (event.value1 < 32.0f && event.value1 != static_cast<float>(getProgram()))
-            setProgram(truncToInt(event.value1));
+            selectProgram(truncToInt(event.value1));
         break;
     case PitchBend:
         if (voiceManager) voiceManager->pitchBend(event.value1, m);
         break;
     case SpeedSwitch:
-        setParameterAutomated(49, event.value1);
+        automate(49, event.value1);
         break;
     case MasterVolume:
         // Straight into the working value: no automation, no editor update, the stored program
@@ -48,7 +70,7 @@ void OrganPlugin::dispatchEvent(const QueuedEvent& event) {
         params.set(10, event.value1);
         break;
     case ManualVolume:
-        setParameterAutomated(7 + m, event.value1 / 127.0f);
+        automate(7 + m, event.value1 / 127.0f);
         break;
     case Drawbar: {
         float k = event.value1;
@@ -59,11 +81,27 @@ void OrganPlugin::dispatchEvent(const QueuedEvent& event) {
         else if (k == 2.0f)
             k = 1.0f;
         static constexpr int kFirstDrawbar[3] = {12, 25, 38};
-        setParameterAutomated(kFirstDrawbar[m] + truncToInt(k), event.value2 / 127.0f);
+        automate(kFirstDrawbar[m] + truncToInt(k), event.value2 / 127.0f);
         break;
     }
     default:
         break;
+    }
+    if (bank) programLock.unlock();
+    if (automated >= 0) callHost(audioMasterAutomate, automated, 0, nullptr, automatedValue);
+    return true;
+}
+
+void OrganPlugin::dispatchDueEvents() {
+    int done = 0;
+    while (done < heldCount && dispatchEvent(heldEvents[done])) ++done;
+    for (int i = done; i < heldCount; ++i) heldEvents[i - done] = heldEvents[i];
+    heldCount -= done;
+    QueuedEvent event;
+    while (events.pop(event)) {
+        // Behind a held event every later one waits too, so that they keep their order.
+        if (heldCount == 0 && dispatchEvent(event)) continue;
+        if (heldCount < kHeldCapacity) heldEvents[heldCount++] = event;
     }
 }
 
@@ -125,12 +163,13 @@ RowCheck checkRows(const float* const (&rows)[kRows], int32_t frames) {
 }  // namespace
 
 void OrganPlugin::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
+    takeSampleRate();
     if (sampleFrames <= 0 || !outputs || !outputs[0] || !outputs[1]) return;
     const float* inLeft = inputs ? inputs[0] : nullptr;
     const float* inRight = inputs ? inputs[1] : nullptr;
     float* outLeft = outputs[0];
     float* outRight = outputs[1];
-    const int32_t warmUpFrames = truncToInt(getSampleRate() * 1.5f);
+    const int32_t warmUpFrames = truncToInt(renderRate * 1.5f);
     int32_t counter = sampleCounter.load(std::memory_order_relaxed);
     bool finite = true, sane = true;
     // Whatever the host sent before this block falls due within it, whatever block size it
@@ -151,11 +190,12 @@ void OrganPlugin::processReplacing(float** inputs, float** outputs, int32_t samp
         }
         sampleCounter.store(counter, std::memory_order_relaxed);
 
-        QueuedEvent event;
-        while (events.pop(event)) dispatchEvent(event);
+        dispatchDueEvents();
 
-        // The frames after this one in which no event falls due and the warm-up goes on.
+        // The frames after this one in which no event falls due and the warm-up goes on; one
+        // frame while events are held back, so that they are tried again at the next.
         int32_t limit = sampleFrames - frame < kMaxRun ? sampleFrames - frame : kMaxRun;
+        if (heldCount > 0) limit = 1;
         const int32_t quiet = events.framesUntilDue();
         if (quiet < limit - 1) limit = quiet + 1;
         const bool warm = warmedUp;

@@ -169,7 +169,7 @@ TEST(ValveOverdrive, CleanVoicingBlendsTheToneFilterWithTheDrySignal) {
     valve.setOutputFilterRate(44100.0f);
     valve.setDriveFilterRate(44100.0f);
     valve.applyDrive(0.0f);
-    valve.applyTone(0.5f, 44100.0f);
+    valve.applyTone(0.5f);
     valve.applyMix(0.0f);
     valve.rampTick();
     EXPECT_NEAR(valve.level(), 0.05f, 1e-7f);
@@ -194,7 +194,7 @@ TEST(ValveOverdrive, SilenceStaysExactlySilentInBothVoicings) {
         valve.setOutputFilterRate(44100.0f);
         valve.setDriveFilterRate(44100.0f);
         valve.applyDrive(drive);
-        valve.applyTone(0.3f, 44100.0f);
+        valve.applyTone(0.3f);
         valve.applyMix(1.0f);
         valve.rampTick();
         for (int n = 0; n < 100; ++n) ASSERT_EQ(valve.process(0.0f), 0.0f);
@@ -211,7 +211,7 @@ TEST(ValveOverdrive, SetThresholdDecidesWhereTheHardStageActs) {
         valve.setOutputFilterRate(44100.0f);
         valve.setDriveFilterRate(44100.0f);
         valve.applyDrive(0.5f);
-        valve.applyTone(0.5f, 44100.0f);
+        valve.applyTone(0.5f);
         valve.applyMix(1.0f);
         valve.rampTick();
         float sum = 0.0f;
@@ -222,13 +222,10 @@ TEST(ValveOverdrive, SetThresholdDecidesWhereTheHardStageActs) {
     EXPECT_NE(render(0.0f), render(1.0f));
 }
 
-TEST(SignalChain, ToneFilterKeepsTheOldRateUntilToneIsAppliedAgain) {
+TEST(SignalChain, ToneFilterFollowsARateChangeWithoutToneBeingAppliedAgain) {
     Chain c({{46, 0.5f}});
-    const float at44 = c.chain.valveStage().toneCoefficient();
-    EXPECT_EQ(at44, 2.0f * std::sin(3.1415927f * 2300.0f / 44100.0f));
+    EXPECT_EQ(c.chain.valveStage().toneCoefficient(), 2.0f * std::sin(3.1415927f * 2300.0f / 44100.0f));
     c.chain.setSampleRate(48000.0f);
-    EXPECT_EQ(c.chain.valveStage().toneCoefficient(), at44);
-    c.apply(46, 0.5f);
     EXPECT_EQ(c.chain.valveStage().toneCoefficient(), 2.0f * std::sin(3.1415927f * 2300.0f / 48000.0f));
 }
 

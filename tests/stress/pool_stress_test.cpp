@@ -12,25 +12,7 @@
 #include <utility>
 
 #include "tests/host/test_host.h"
-
-namespace {
-
-double stressSeconds() {
-    const char* text = std::getenv("TWX9_STRESS_SECONDS");
-    const double seconds = text ? std::atof(text) : 0.0;
-    return seconds > 0.0 ? seconds : 3.0;
-}
-
-// A small deterministic generator, one per thread.
-struct Dice {
-    uint32_t state;
-    uint32_t next(uint32_t range) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % range;
-    }
-};
-
-}  // namespace
+#include "tests/stress/stress_run.h"
 
 TEST(Stress, MonoProgramAndDrawbarChangesWhileTheAudioThreadPlays) {
     TestHost host(builtPluginPath());
