@@ -3,7 +3,7 @@
 
 #include "kit/bitmap.h"
 #include "kit/gui_editor.h"
-#include "plugin/parameters.h"
+#include "params/parameters.h"
 
 bool CBufferedControl::readoutFlag = false;
 

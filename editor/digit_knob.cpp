@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "kit/bitmap.h"
-#include "plugin/parameters.h"
+#include "params/parameters.h"
 
 namespace {
 // Glyphs of the digit image after the ten digits.

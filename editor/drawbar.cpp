@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "kit/bitmap.h"
-#include "plugin/parameters.h"
+#include "params/parameters.h"
 
 CDrawbar::CDrawbar(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* strip,
                    CBitmap* background, int32_t handle)

@@ -5,14 +5,12 @@
 #include <cstdint>
 
 #include "kit/geometry.h"
+#include "params/parameter_ids.h"
 
 enum class ControlKind { Display, Button, Splash, Knob, Drawbar, Lamp, Caption, Tab };
 
 // Which lower panel a control belongs to; the others are shown all the time.
 enum class PanelGroup { Always, Voice, Effects };
-
-// The knob read-outs that are not a plain percentage.
-enum class Readout { Percent, BendRange, Shape, Register, Tone, RotorSpeed };
 
 struct ControlPlacement {
     int32_t tag;
@@ -21,7 +19,6 @@ struct ControlPlacement {
     CRect rect;           // left, top, right, bottom in frame coordinates
     int32_t image;        // bitmap id of the control's own picture, 0 for none
     int32_t background;   // bitmap id of the panel behind it, 0 for none
-    Readout readout;
 };
 
 // Bitmap ids.
@@ -35,9 +32,11 @@ constexpr std::size_t kNumPlacements = 71;
 extern const ControlPlacement kLayout[kNumPlacements];
 
 // Panel switching orders: the VOICE controls as attached and as detached, and the FX controls.
-constexpr int32_t kVoiceAttachOrder[6] = {21, 22, 23, 34, 35, 36};
-constexpr int32_t kVoiceDetachOrder[6] = {22, 21, 23, 35, 34, 36};
-constexpr int32_t kFirstEffectsTag = 43, kLastEffectsTag = 57;
+constexpr int32_t kVoiceAttachOrder[6] = {kUpperVibratoOn,       kUpperVibratoStrength, kUpperVibratoMix,
+                                          kLowerVibratoOn,       kLowerVibratoStrength, kLowerVibratoMix};
+constexpr int32_t kVoiceDetachOrder[6] = {kUpperVibratoStrength, kUpperVibratoOn,       kUpperVibratoMix,
+                                          kLowerVibratoStrength, kLowerVibratoOn,       kLowerVibratoMix};
+constexpr int32_t kFirstEffectsTag = kValveOn, kLastEffectsTag = kPedalSpeedOn;
 
 // Rows of the drawbar strips that stay in view when a bar is pushed in.
 constexpr int32_t kDrawbarHandle = 31;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "kit/bitmap.h"
-#include "plugin/parameters.h"
+#include "params/parameters.h"
 
 namespace {
 constexpr CColor kInkColour{255, 236, 200};

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "effects/parameter_values.h"
+#include "params/parameter_values.h"
 
 // Each slot keeps only the latest request, which is all the panel needs: a control shows the
 // plug-in's current value, the display the current program, line 3 the last learned key.

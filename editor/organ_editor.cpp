@@ -15,7 +15,7 @@
 #include "kit/movie_bitmap.h"
 #include "kit/on_off_button.h"
 #include "kit/splash_screen.h"
-#include "plugin/parameters.h"
+#include "params/parameters.h"
 
 namespace {
 
@@ -38,14 +38,15 @@ void convertReadout(float value, char* text) {
     text[length] = 0;
 }
 
-TextConverter converterOf(Readout readout) {
-    switch (readout) {
-    case Readout::BendRange: return convertReadout<DisplayRule::BendRange>;
-    case Readout::Shape: return convertReadout<DisplayRule::Shape>;
-    case Readout::Register: return convertReadout<DisplayRule::Register>;
-    case Readout::Tone: return convertReadout<DisplayRule::Tone>;
-    case Readout::RotorSpeed: return convertReadout<DisplayRule::RotorSpeed>;
-    case Readout::Percent: break;
+// A plain percentage is the knob's own read-out.
+TextConverter converterOf(int32_t parameter) {
+    switch (kParameters[parameter].display) {
+    case DisplayRule::BendRange: return convertReadout<DisplayRule::BendRange>;
+    case DisplayRule::Shape: return convertReadout<DisplayRule::Shape>;
+    case DisplayRule::Register: return convertReadout<DisplayRule::Register>;
+    case DisplayRule::Tone: return convertReadout<DisplayRule::Tone>;
+    case DisplayRule::RotorSpeed: return convertReadout<DisplayRule::RotorSpeed>;
+    case DisplayRule::Percent: break;
     }
     return nullptr;
 }
@@ -129,7 +130,7 @@ bool OrganEditor::openPanel(void* parentWindow) {
         case ControlKind::Knob: {
             CDigitKnob* knob = new CDigitKnob(p.rect, this, p.tag, bitmap(p.image),
                                               bitmap(kDigits), bitmap(p.background));
-            knob->setTextConverter(converterOf(p.readout));
+            knob->setTextConverter(converterOf(p.tag));
             control = knob;
             break;
         }

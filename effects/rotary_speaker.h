@@ -8,7 +8,7 @@
 #include "effects/delay_line.h"
 #include "effects/lanes.h"
 #include "effects/lfo.h"
-#include "effects/parameter_values.h"
+#include "params/parameter_values.h"
 #include "effects/state_variable_filter.h"
 
 class RotarySpeaker {

@@ -3,7 +3,7 @@
 
 #include "effects/control_ticks.h"
 #include "effects/delay_line.h"
-#include "effects/parameter_values.h"
+#include "params/parameter_values.h"
 #include "effects/rotary_speaker.h"
 #include "effects/valve_overdrive.h"
 #include "effects/vibrato.h"

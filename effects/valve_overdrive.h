@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "effects/control_ticks.h"
-#include "effects/parameter_values.h"
+#include "params/parameter_values.h"
 #include "effects/state_variable_filter.h"
 
 class ValveOverdrive {

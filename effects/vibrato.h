@@ -7,7 +7,7 @@
 #include "effects/delay_line.h"
 #include "effects/lanes.h"
 #include "effects/lfo.h"
-#include "effects/parameter_values.h"
+#include "params/parameter_values.h"
 
 class Vibrato {
 public:

@@ -45,9 +45,9 @@ constexpr float kSlotWeight[WaveTables::kFootages] = {1.5f, 1.0f, 0.8f, 0.8f, 0.
                                                       0.8f, 0.8f, 0.6f, 0.6f};
 
 constexpr ManualLayout kManualLayout[WaveTables::kManuals] = {
-    {12, 9, kManualFolds},
-    {25, 9, kManualFolds},
-    {38, 5, kPedalFolds},
+    {kFirstDrawbar[0], kDrawbarCount[0], kManualFolds},
+    {kFirstDrawbar[1], kDrawbarCount[1], kManualFolds},
+    {kFirstDrawbar[2], kDrawbarCount[2], kPedalFolds},
 };
 
 // Level factor of a fold by n octaves; exact powers of two, so the product is exact.
@@ -159,11 +159,11 @@ void WaveTables::mixManualTables(int manual, const ParameterValues& params) {
 }
 
 void WaveTables::updateClickLevels(const ParameterValues& p) {
-    const float click = p[1];
-    float upper = 0.0f, lower = 0.0f, pedal = 0.0f;
-    for (int n = 12; n <= 20; ++n) upper += p[n];
-    for (int n = 25; n <= 33; ++n) lower += p[n];
-    for (int n = 38; n <= 42; ++n) pedal += p[n];
+    const float click = p[kClick];
+    float sums[kNumManuals] = {0.0f, 0.0f, 0.0f};
+    for (int m = 0; m < kNumManuals; ++m)
+        for (int n = kFirstDrawbar[m]; n < kFirstDrawbar[m] + kDrawbarCount[m]; ++n) sums[m] += p[n];
+    const float upper = sums[0], lower = sums[1], pedal = sums[2];
     clickLevels[0].store(upper * click / 9.0f, std::memory_order_relaxed);
     clickLevels[1].store(lower * click / 9.0f, std::memory_order_relaxed);
     // The pedal divides by 22, not by its five drawbars, so its click stays soft.

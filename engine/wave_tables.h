@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "effects/parameter_values.h"
+#include "params/parameter_values.h"
 
 class WaveTables {
 public:

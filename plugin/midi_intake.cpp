@@ -46,7 +46,7 @@ int32_t OrganPlugin::processEvents(VstEvents* list) {
 
 void OrganPlugin::learnSplit(int key) {
     splitKey = key;
-    setParameterAutomated(58, key * 0.0078125f);
+    setParameterAutomated(kSplitpoint, key * 0.0078125f);
     notifyEditor(kSplitLearn, key * 0.0078125f);
     splitLearning = false;
 }
@@ -87,7 +87,7 @@ void OrganPlugin::queueMidi(const VstMidiEvent& midi) {
             events.push(MasterVolume, offset, data2 * 0.0078125f, 0.0f, -1.0f);
         } else if (data1 == 64) {
             const bool down = data2 > 64;
-            if (params[57] < 0.5f) {
+            if (params[kPedalSpeedOn] < 0.5f) {
                 events.push(SustainPedal, offset, down ? 127.0f : 0.0f, 0.0f, float(manual));
             } else {
                 // Pressed as a sustain pedal before "Pedal speed on" came in, the pedal must
@@ -113,7 +113,7 @@ void OrganPlugin::queueMidi(const VstMidiEvent& midi) {
         events.push(ProgramChange, offset, float(data1), 0.0f, -1.0f);
         return;
     case 0xe0:
-        events.push(PitchBend, offset, pitchFactor(data1, data2, params[2]), 0.0f, float(manual));
+        events.push(PitchBend, offset, pitchFactor(data1, data2, params[kBender]), 0.0f, float(manual));
         return;
     default:
         return;

@@ -10,6 +10,9 @@
 
 namespace {
 
+// What each manual's volume parameter is multiplied by to give its output gain.
+constexpr float kManualGainScale[kNumManuals] = {0.3f, 0.4f, 0.6f};
+
 constexpr int32_t kUniqueId = ('J' << 24) | ('B' << 16) | ('Q' << 8) | '5';
 
 }  // namespace
@@ -157,66 +160,50 @@ void OrganPlugin::mixTables(int manual, uint8_t* deferredMixes) {
 
 void OrganPlugin::applyParameter(int32_t index, float value, uint8_t* deferredMixes) {
     params.set(index, value);
-    switch (index) {
-    case 0:
-        if (value != lastMono) {
-            if (voiceManager) {
-                voiceManager->rebuild(value < 0.5f ? 11 : 1);
-                voiceManager->setManualGain(params[7] * 0.3f, 0);
-                voiceManager->setManualGain(params[8] * 0.4f, 1);
-                voiceManager->setManualGain(params[9] * 0.6f, 2);
-            }
+    const ParameterInfo& info = kParameters[index];
+    // The table mixer counts the manuals from 1.
+    const int manual = info.manual;
+    switch (info.recompute) {
+    case Recompute::Polyphony:
+        if (value != lastMono && voiceManager) {
+            voiceManager->rebuild(value < 0.5f ? 11 : 1);
+            for (int m = 0; m < kNumManuals; ++m)
+                voiceManager->setManualGain(params[kManualVolume[m]] * kManualGainScale[m], m);
         }
         lastMono = value;
         break;
-    case 1:
+    case Recompute::ClickLevels:
         tables.updateClickLevels(params);
         break;
-    case 3: {
+    case Recompute::WaveShape: {
         // Saturated before the subtraction so that a wild value cannot overflow; every type
         // outside 1..5 is the sine anyway.
         const int type = truncToInt(value * 5.0f + 1.0f);
         const int shape = (type == INT_MIN ? type + 1 : type) - 1;
-        if (tables.makeWaveShape(shape)) {
-            mixTables(1, deferredMixes);
-            mixTables(2, deferredMixes);
-            mixTables(3, deferredMixes);
-        }
+        if (tables.makeWaveShape(shape))
+            for (int m = 0; m < kNumManuals; ++m) mixTables(m + 1, deferredMixes);
         break;
     }
-    case 4: case 5: case 6: case 11: case 24: case 37:
+    case Recompute::Percussion:
         if (voiceManager)
-            voiceManager->setPercussion(params[5] * 1.5f, footageHarmonic(params[4]), params[6]);
+            voiceManager->setPercussion(params[kPercussionVolume] * 1.5f,
+                                        footageHarmonic(params[kPercussionRegister]), params[kPercussionFade]);
         break;
-    case 7:
-        if (voiceManager) voiceManager->setManualGain(value * 0.3f, 0);
+    case Recompute::ManualGain:
+        if (voiceManager) voiceManager->setManualGain(value * kManualGainScale[manual], manual);
         break;
-    case 8:
-        if (voiceManager) voiceManager->setManualGain(value * 0.4f, 1);
+    case Recompute::ManualTables:
+        mixTables(manual + 1, deferredMixes);
+        tables.updateClickLevels(params);
         break;
-    case 9:
-        if (voiceManager) voiceManager->setManualGain(value * 0.6f, 2);
-        break;
-    case 58: {
+    case Recompute::SplitKey:
         // 128 x value, truncated: the key at and below which manual 1 plays the pedal.
-        int key = truncToInt(128.0f * value);
-        splitKey = key;
+        splitKey = truncToInt(128.0f * value);
         break;
-    }
     default:
-        if (index >= 12 && index <= 20) {
-            mixTables(1, deferredMixes);
-            tables.updateClickLevels(params);
-        } else if (index >= 25 && index <= 33) {
-            mixTables(2, deferredMixes);
-            tables.updateClickLevels(params);
-        } else if (index >= 38 && index <= 42) {
-            mixTables(3, deferredMixes);
-            tables.updateClickLevels(params);
-        }
+        chain.applyParameter(index, value);
         break;
     }
-    chain.applyParameter(index, value);
     notifyEditor(index, value);
 }
 

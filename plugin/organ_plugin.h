@@ -4,13 +4,13 @@
 #include <atomic>
 #include <cstdint>
 
-#include "effects/parameter_values.h"
+#include "params/parameter_values.h"
 #include "effects/signal_chain.h"
 #include "engine/voice_manager.h"
 #include "engine/wave_tables.h"
 #include "plugin/event_queue.h"
-#include "plugin/parameters.h"
-#include "plugin/program_bank.h"
+#include "params/parameters.h"
+#include "params/program_bank.h"
 #include "plugin/program_lock.h"
 #include "vst/audio_effect.h"
 

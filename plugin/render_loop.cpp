@@ -38,9 +38,8 @@ bool OrganPlugin::dispatchEvent(const QueuedEvent& event) {
         const int key = truncToInt(event.value1);
         const int velocity = truncToInt(event.value2);
         const int zone = WaveTables::zoneOfKey(key);
-        static constexpr int kPercussionSwitch[3] = {11, 24, 37};
-        const bool percussionOn = params[kPercussionSwitch[m]] > 0.0f;
-        const float sustain = params[60 + m] >= 0.5f ? params[59] + 0.0001f : 0.0f;
+        const bool percussionOn = params[kPercussionOn[m]] > 0.0f;
+        const float sustain = params[kSustainOn[m]] >= 0.5f ? params[kSustainTime] + 0.0001f : 0.0f;
         voiceManager->noteOn(key, velocity, tables.table(m, zone), WaveTables::kTableLength, m,
                              percussionOn, tables.clickLevel(m), sustain);
         break;
@@ -62,25 +61,24 @@ bool OrganPlugin::dispatchEvent(const QueuedEvent& event) {
         if (voiceManager) voiceManager->pitchBend(event.value1, m);
         break;
     case SpeedSwitch:
-        automate(49, event.value1);
+        automate(kSpeed, event.value1);
         break;
     case MasterVolume:
         // Straight into the working value: no automation, no editor update, the stored program
         // keeps its own master volume.
-        params.set(10, event.value1);
+        params.set(kVolumeMaster, event.value1);
         break;
     case ManualVolume:
-        automate(7 + m, event.value1 / 127.0f);
+        automate(kManualVolume[m], event.value1 / 127.0f);
         break;
     case Drawbar: {
         float k = event.value1;
-        if ((m == 2 && k > 4.0f) || k < 0.0f || k > 8.0f) break;
+        if (k < 0.0f || k >= static_cast<float>(kDrawbarCount[m])) break;
         // Controllers follow the sounding footages: 76 reaches the 5 1/3' drawbar, 77 the 8'.
         if (k == 1.0f)
             k = 2.0f;
         else if (k == 2.0f)
             k = 1.0f;
-        static constexpr int kFirstDrawbar[3] = {12, 25, 38};
         automate(kFirstDrawbar[m] + truncToInt(k), event.value2 / 127.0f);
         break;
     }

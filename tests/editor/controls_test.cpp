@@ -8,7 +8,7 @@
 #include "editor/drawbar.h"
 #include "kit/bitmap.h"
 #include "kit/embedded_bitmaps.h"
-#include "plugin/parameters.h"
+#include "params/parameters.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "effects/parameter_values.h"
+#include "params/parameter_values.h"
 #include "effects/signal_chain.h"
 
 namespace {

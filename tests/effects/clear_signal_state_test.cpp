@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "effects/parameter_values.h"
+#include "params/parameter_values.h"
 #include "effects/signal_chain.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "effects/lfo.h"
-#include "effects/parameter_values.h"
+#include "params/parameter_values.h"
 #include "effects/signal_chain.h"
 #include "effects/valve_overdrive.h"
 #include "effects/vibrato.h"

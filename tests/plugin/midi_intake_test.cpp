@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "plugin/organ_plugin.h"
-#include "plugin/parameters.h"
+#include "params/parameters.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "effects/parameter_values.h"
+#include "params/parameter_values.h"
 #include "effects/rotary_speaker.h"
 #include "effects/signal_chain.h"
 #include "effects/valve_overdrive.h"

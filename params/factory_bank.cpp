@@ -1,5 +1,5 @@
 // The factory bank: 22 registrations and ten programs that share the init values.
-#include "plugin/program_bank.h"
+#include "params/program_bank.h"
 
 #include <cstring>
 

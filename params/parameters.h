@@ -1,32 +1,44 @@
-// The parameter table: host-visible names, display rules and the side-channel pseudo-parameters.
+// The parameter table: host-visible names, display rules and what applying each one recomputes.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
-#include "effects/parameter_values.h"
-
-// Indices above 65 that the plug-in and its editor exchange; never announced to the host.
-enum PseudoParameter : int {
-    kActivityUpper = 67,
-    kActivityLower = 68,
-    kActivityPedal = 69,
-    kOutputLevelCaption = 70,
-    kProgramSelect = 73,
-    kEditorEdit = 76,
-    kInsideView = 77,
-    kPanelVoice = 78,
-    kPanelEffects = 79,
-    kSplitLearn = 80,
-    kOutputLevel = 81,
-    kMute = 83,
-    kShowParameter = 84,
-};
+#include "params/parameter_values.h"
 
 enum class DisplayRule { Percent, BendRange, Shape, Register, Tone, RotorSpeed };
+
+// What applying a parameter recomputes besides its working value; Nothing for the values that
+// are read where they are used.
+enum class Recompute : uint8_t {
+    Nothing,
+    Polyphony,     // the voice pool, when Mono changes
+    ClickLevels,
+    WaveShape,     // the tonewheel shape, then every manual's tables
+    Percussion,    // the voices' percussion settings
+    ManualGain,    // the manual's output gain
+    ManualTables,  // a drawbar: the manual's tables re-mixed, then the click levels
+    SplitKey,
+    VibratoSwitch,
+    VibratoMix,
+    ValveSwitch,
+    ValveDrive,
+    ValveTone,
+    ValveMix,
+    RotorSpeed,
+    DrumSlow,
+    DrumFast,
+    HornSlow,
+    HornFast,
+    BeltFriction,
+    MicrophoneSpread,
+};
 
 struct ParameterInfo {
     const char* name;  // trailing blanks belong to the name
     DisplayRule display;
+    Recompute recompute;
+    int8_t manual;  // 0 upper, 1 lower, 2 pedal; -1 for the organ as a whole
 };
 
 extern const ParameterInfo kParameters[kNumParameters];

@@ -4,7 +4,7 @@
 #include <array>
 #include <atomic>
 
-constexpr int kNumParameters = 66;
+#include "params/parameter_ids.h"
 
 // Written by the host's user-interface thread and by MIDI on the audio thread; each value is
 // written and read whole, which a relaxed atomic makes defined at no cost.

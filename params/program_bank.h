@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "effects/parameter_values.h"
+#include "params/parameter_values.h"
 
 constexpr int kNumPrograms = 32;
 constexpr std::size_t kProgramNameLength = 23;  // characters, without the terminator
