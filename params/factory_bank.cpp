@@ -87,9 +87,29 @@ void fillFactoryBank(OrganProgram (&programs)[kNumPrograms]) {
     }
 }
 
+namespace {
+
+bool continuationByte(unsigned char byte) { return (byte & 0xc0u) == 0x80u; }
+
+// Where a name of more than `cut` bytes may end: at `cut`, or before a UTF-8 character that the
+// cut would split, whose lead byte and continuation bytes run across it. Text that is not UTF-8
+// there (an older host's Latin-1, say) is cut at `cut` as it always was.
+std::size_t characterBoundary(const char* text, std::size_t cut) {
+    if (!continuationByte(static_cast<unsigned char>(text[cut]))) return cut;
+    std::size_t lead = cut;
+    while (lead > 0 && cut - lead < 3 && continuationByte(static_cast<unsigned char>(text[lead - 1]))) --lead;
+    if (lead == 0) return cut;
+    --lead;
+    const unsigned char first = static_cast<unsigned char>(text[lead]);
+    const std::size_t length = first >= 0xf8u ? 1 : first >= 0xf0u ? 4 : first >= 0xe0u ? 3 : first >= 0xc0u ? 2 : 1;
+    return lead + length > cut ? lead : cut;
+}
+
+}  // namespace
+
 void setProgramNameText(OrganProgram& program, const char* text) {
     const std::size_t length = std::strlen(text);
-    const std::size_t kept = length < kProgramNameLength ? length : kProgramNameLength;
+    const std::size_t kept = length <= kProgramNameLength ? length : characterBoundary(text, kProgramNameLength);
     std::memcpy(program.name, text, kept);
     program.name[kept] = 0;
 }

@@ -15,5 +15,5 @@ struct OrganProgram {
 
 void fillFactoryBank(OrganProgram (&programs)[kNumPrograms]);
 
-// Copies a name into the program, cut to 23 characters.
+// Copies a name into the program, cut to 23 bytes at most, never inside a UTF-8 character.
 void setProgramNameText(OrganProgram& program, const char* text);

@@ -242,10 +242,11 @@ void OrganPlugin::selectProgram(int32_t program) {
 
 void OrganPlugin::setProgramName(char* name) {
     if (!name) return;
-    // Hosts may hand over an unterminated buffer; read no further than a name can be.
-    char copy[kProgramNameLength + 1];
+    // Hosts may hand over an unterminated buffer; read no further than the 24 bytes of a host's
+    // program name, one past the longest name, which tells where a character is cut.
+    char copy[kVstMaxProgNameLen + 1];
     std::size_t length = 0;
-    while (length < kProgramNameLength && name[length]) ++length;
+    while (length < kVstMaxProgNameLen && name[length]) ++length;
     std::memcpy(copy, name, length);
     copy[length] = 0;
     programLock.lock();

@@ -181,6 +181,32 @@ TEST_F(Programs, ALongNameIsCutTo23Characters) {
     EXPECT_EQ(indexedName(1), "Volle Kante");
 }
 
+TEST_F(Programs, ALongNameIsCutAtTheLastWholeCharacterWithin23Bytes) {
+    struct Case {
+        const char* name;
+        const char* kept;
+    };
+    // 21 ASCII bytes, then characters of two, three and four bytes across the cut.
+    const Case cases[] = {
+        {"abcdefghijklmnopqrstu\xc3\xa4\xc3\xb6", "abcdefghijklmnopqrstu\xc3\xa4"},        // ä fits, ö not
+        {"abcdefghijklmnopqrstuv\xc3\xa4", "abcdefghijklmnopqrstuv"},                      // ä half in
+        {"abcdefghijklmnopqrstu\xe2\x82\xac!", "abcdefghijklmnopqrstu"},                  // € 2 of 3 in
+        {"abcdefghijklmnopqrst\xe2\x82\xac!", "abcdefghijklmnopqrst\xe2\x82\xac"},        // € ends at 23
+        {"abcdefghijklmnopqrs\xf0\x9f\x8e\xb9x", "abcdefghijklmnopqrs\xf0\x9f\x8e\xb9"},  // 🎹 fits
+        {"abcdefghijklmnopqrstu\xf0\x9f\x8e\xb9", "abcdefghijklmnopqrstu"},              // 🎹 2 of 4 in
+        {"abcdefghijklmnopqrstuv\xf0\x9f\x8e\xb9", "abcdefghijklmnopqrstuv"},            // 🎹 1 of 4 in
+        // A name that fits is kept as sent, whatever its bytes.
+        {"Orgel \xe4", "Orgel \xe4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept);
+        std::vector<char> name(c.name, c.name + std::strlen(c.name) + 1);
+        host.dispatch(effSetProgramName, 0, 0, name.data());
+        EXPECT_EQ(host.programName(), c.kept);
+        EXPECT_EQ(indexedName(host.dispatch(effGetProgram)), c.kept);
+    }
+}
+
 TEST_F(Programs, AChangedValueSurvivesAProgramSwitchAndBack) {
     host.dispatch(effSetProgram, 0, 3);
     host.setParameter(7, 0.123f);
