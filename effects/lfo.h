@@ -36,12 +36,17 @@ public:
                 direction = 1;
             }
         } else if (mode == kSine) {
-            // Never renormalised: the rounding drift over a session is far below hearing.
-            const float re = flush(phasorRe * cosIncrement - phasorIm * sinIncrement);
-            const float im = flush(sinIncrement * phasorRe + phasorIm * cosIncrement);
-            phasorRe = re;
-            phasorIm = im;
-            value = flush((im + 1.0f) * 0.5f);
+            const float re = phasorRe * cosIncrement - phasorIm * sinIncrement;
+            const float im = sinIncrement * phasorRe + phasorIm * cosIncrement;
+            // Rounding makes each rotation grow or shrink the phasor by up to about 1e-7, much the
+            // same way every time at a given rate, so over hours the vibrato's depth would wander
+            // (by more than a third within two hours at 48 kHz). One Newton step towards unit
+            // length, g = (3 - |z|^2) / 2, takes out the error of each rotation as it comes: |z|
+            // stays within a few parts in 10^7 of 1 for good, at five multiplications and two adds.
+            const float g = 1.5f - 0.5f * (re * re + im * im);
+            phasorRe = flush(re * g);
+            phasorIm = flush(im * g);
+            value = flush((phasorIm + 1.0f) * 0.5f);
         }
         return value;
     }

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "effects/allpass_stage.h"
+#include "effects/applied_value.h"
 #include "effects/control_ticks.h"
 #include "effects/delay_line.h"
 #include "effects/lanes.h"
@@ -31,8 +32,11 @@ public:
     void applyHornSlow(float v) { hornSlowSpeed.store(10.0f * v, std::memory_order_relaxed); }
     void applyHornFast(float v) { hornFastSpeed.store(10.0f * v, std::memory_order_relaxed); }
     void applyBeltFriction(float v);
-    // The spread and the rotor phases are set anew at the next 100-frame tick.
-    void applySpread() { spreadReady.store(false, std::memory_order_relaxed); }
+    // The spread and the rotor phases are set anew at the next 100-frame tick. A spread applied
+    // again unchanged, as hosts playing automation do every block, leaves the rotors turning.
+    void applySpread(float v) {
+        if (appliedSpread.changes(v)) spreadReady.store(false, std::memory_order_relaxed);
+    }
 
     // Sample-rate change, split so the chain can keep the instrument's order of steps.
     void setFilterRate(float rate);
@@ -105,6 +109,7 @@ private:
     std::atomic<float> hornSlowSpeed{0.0f}, hornFastSpeed{0.0f};
     std::atomic<float> hornAccel{0.0f}, hornDecel{0.0f}, drumAccel{0.0f}, drumDecel{0.0f};
     std::atomic<bool> spreadReady{false};
+    AppliedValue appliedSpread;
 
     // Audio thread only, in rotations per second.
     float drumSpeed = 0.0f, hornSpeed = 0.0f;

@@ -56,11 +56,11 @@ void SignalChain::setSampleRate(float rate) {
 
 void SignalChain::applyParameter(int index, float value) {
     switch (index) {
-    case 21: vibrato.applyOnOff(Vibrato::kUpper); break;
+    case 21: vibrato.applyOnOff(Vibrato::kUpper, value); break;
     case 23: vibrato.applyMix(Vibrato::kUpper, value); break;
-    case 34: vibrato.applyOnOff(Vibrato::kLower); break;
+    case 34: vibrato.applyOnOff(Vibrato::kLower, value); break;
     case 36: vibrato.applyMix(Vibrato::kLower, value); break;
-    case 43: valve.applyOnOff(); break;
+    case 43: valve.applyOnOff(value); break;
     case 44: valve.applyDrive(value); break;
     case 46: valve.applyTone(value); break;
     case 47: valve.applyMix(value); break;
@@ -70,7 +70,7 @@ void SignalChain::applyParameter(int index, float value) {
     case 52: rotary.applyHornSlow(value); break;
     case 53: rotary.applyHornFast(value); break;
     case 54: rotary.applyBeltFriction(value); break;
-    case 55: rotary.applySpread(); break;
+    case 55: rotary.applySpread(value); break;
     default: break;
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "effects/flush.h"
+#include "effects/level_ramp.h"
 
 namespace {
 constexpr float kPi = 3.1415927f;
@@ -34,7 +35,12 @@ void ValveOverdrive::retune(uint32_t serial) {
     toneFilterDamping = 0.7f;
 }
 
+void ValveOverdrive::applyOnOff(float value) {
+    if (appliedOnOff.changes(value)) valveRamping.store(true, std::memory_order_relaxed);
+}
+
 void ValveOverdrive::applyMix(float mix) {
+    if (!appliedMix.changes(mix)) return;
     // While off this only moves the level; a ramp down still running continues from here.
     valveLevel.store(mix, std::memory_order_relaxed);
     if (switchedOn()) valveRamping.store(true, std::memory_order_relaxed);
@@ -61,13 +67,7 @@ void ValveOverdrive::clearSignalState() {
 void ValveOverdrive::rampTick() {
     if (!valveRamping.load(std::memory_order_relaxed)) return;
     float level = valveLevel.load(std::memory_order_relaxed);
-    if (switchedOn()) {
-        level += kRampStep;
-        if (level >= params[47]) valveRamping.store(false, std::memory_order_relaxed);
-    } else {
-        level -= kRampStep;
-        if (level <= 0.0f) valveRamping.store(false, std::memory_order_relaxed);
-    }
+    if (!rampTowards(level, switchedOn(), params[47], kRampStep)) valveRamping.store(false, std::memory_order_relaxed);
     valveLevel.store(level, std::memory_order_relaxed);
     // These keep the values of this tick until the next ramp runs.
     drivenDryGain = 2.0f - level;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "effects/applied_value.h"
 #include "effects/control_ticks.h"
 #include "params/parameter_values.h"
 #include "effects/state_variable_filter.h"
@@ -13,8 +14,9 @@ public:
 
     explicit ValveOverdrive(const ParameterValues& params) : params(params) {}
 
-    // Parameter application, from either thread.
-    void applyOnOff() { valveRamping.store(true, std::memory_order_relaxed); }
+    // Parameter application, from either thread. A switch or Mix value applied again unchanged,
+    // as hosts playing automation do every block, leaves the fade and the level alone.
+    void applyOnOff(float value);
     void applyDrive(float drive);
     // Only recorded: the audio thread tunes the filter from it with its own rate before its next
     // sample, so that no interleaving can leave a tuning made for another rate or another Tone.
@@ -77,6 +79,7 @@ private:
     // mix of old and new drive values, which is harmless.
     std::atomic<float> valveLevel{0.0f};
     std::atomic<bool> valveRamping{false};
+    AppliedValue appliedOnOff, appliedMix;
     std::atomic<bool> valveDriveOn{false};
     std::atomic<float> driveFactor{0.0f};
     std::atomic<float> driveSine{0.0f};

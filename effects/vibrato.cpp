@@ -3,9 +3,15 @@
 
 #include <cmath>
 
+#include "effects/level_ramp.h"
+
+void Vibrato::applyOnOff(int manual, float value) {
+    if (appliedOnOff[manual].changes(value)) vibratoRamping[manual].store(true, std::memory_order_relaxed);
+}
+
 void Vibrato::applyMix(int manual, float mix) {
     // While off the level waits where the last ramp left it; the next switch-on climbs from there.
-    if (!switchedOn(manual)) return;
+    if (!appliedMix[manual].changes(mix) || !switchedOn(manual)) return;
     vibratoLevel[manual].store(mix, std::memory_order_relaxed);
     vibratoRamping[manual].store(true, std::memory_order_relaxed);
 }
@@ -39,16 +45,9 @@ void Vibrato::clearSignalState() {
 
 void Vibrato::rampTick(int manual) {
     if (!vibratoRamping[manual].load(std::memory_order_relaxed)) return;
-    // The step comes before the test, so a ramp ends on the first value at or past its target;
-    // the level is not clamped.
     float level = vibratoLevel[manual].load(std::memory_order_relaxed);
-    if (switchedOn(manual)) {
-        level += kRampStep;
-        if (level >= params[kMix[manual]]) vibratoRamping[manual].store(false, std::memory_order_relaxed);
-    } else {
-        level -= kRampStep;
-        if (level <= 0.0f) vibratoRamping[manual].store(false, std::memory_order_relaxed);
-    }
+    if (!rampTowards(level, switchedOn(manual), params[kMix[manual]], kRampStep))
+        vibratoRamping[manual].store(false, std::memory_order_relaxed);
     vibratoLevel[manual].store(level, std::memory_order_relaxed);
 }
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "effects/applied_value.h"
 #include "effects/control_ticks.h"
 #include "effects/delay_line.h"
 #include "effects/lanes.h"
@@ -25,8 +26,9 @@ public:
         vibratoLines[kLower] = lower;
     }
 
-    // Parameter application, from either thread.
-    void applyOnOff(int manual) { vibratoRamping[manual].store(true, std::memory_order_relaxed); }
+    // Parameter application, from either thread. A value applied again unchanged, as hosts
+    // playing automation do every block, leaves the fade and the level alone.
+    void applyOnOff(int manual, float value);
     void applyMix(int manual, float mix);
 
     void setSampleRate(float rate);
@@ -67,6 +69,7 @@ private:
     // Written by parameter application on either thread, read and stepped by the audio thread.
     std::atomic<float> vibratoLevel[2] = {0.0f, 0.0f};
     std::atomic<bool> vibratoRamping[2] = {false, false};
+    AppliedValue appliedOnOff[2], appliedMix[2];
     float vibratoLfoValue = 0.0f;
     bool vibratoLfoStepped = false;
     // The wet signal of a stretch between two ticks, of one manual or of both.

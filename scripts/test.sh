@@ -16,9 +16,11 @@ scripts/asan-tests.sh
 if [ -x scripts/test-windows.sh ]; then scripts/test-windows.sh; fi
 
 # The long runs last, so that a failure in them leaves every stage above run: the soaks under
-# the sanitizers (reusing build-asan/), then each fuzz target for a minute from its corpus; both
-# run, whichever fails.
+# the sanitizers (reusing build-asan/), each fuzz target for a minute from its corpus, then the
+# oscillators and the organ over many hours of audio in the release build; all run, whichever
+# fails.
 status=0
 scripts/soak.sh || status=1
 scripts/fuzz.sh || status=1
+ctest --test-dir build --output-on-failure -j"$(nproc)" -L soak-release || status=1
 exit "$status"

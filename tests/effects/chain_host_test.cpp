@@ -165,7 +165,8 @@ TEST(ValveThroughThePlugin, FadeInToFullMixTakes20RampTicks) {
     const float mono = 0.5f + 0.0001f;
     organ.set({{44, 0.0f}, {45, 1.0f}, {46, 0.5f}});
     organ.play(steady);
-    organ.set({{43, 0.0f}, {47, 1.0f}});  // ramps down from Mix 1.0 to just below 0
+    // Off still, but moved, so that it ramps down from Mix 1.0 to just below 0.
+    organ.set({{43, 0.5f}, {47, 1.0f}});
     organ.play(steady);
     organ.set({{43, 1.0f}});
     const Block out = organ.play(std::vector<float>(400, 0.5f));

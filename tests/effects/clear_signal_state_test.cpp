@@ -53,28 +53,34 @@ TEST(ClearSignalState, APoisonedChainSoundsAtItsLevelAgainOnceItsParametersAreSa
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Poison {
         const char* what;
-        std::vector<std::pair<int, float>> wild;  // parameters, put back to kEverythingOn after
-        float input;                              // scale of the input meanwhile
+        // Parameters put back to kEverythingOn after: the switches that route the poison to the
+        // output, set on the twin too so that both fade the same, and the wild values.
+        std::vector<std::pair<int, float>> routing, wild;
+        float input;  // scale of the poisoned chain's input meanwhile
     };
     // Each poison reaches the output. The filters' flushing keeps an input that is not finite
     // from the speakers and the valve, so those go through the bypass; a huge Drive, Tone, valve
     // Mix or master volume leaves nothing behind that a sane value does not reset.
     const Poison poisons[] = {
-        {"infinite input through the bypass", {{43, 0.0f}, {48, 0.99f}}, inf},
-        {"NaN input through the bypass", {{43, 0.0f}, {48, 0.99f}}, nan},
+        {"infinite input through the bypass", {{43, 0.0f}, {48, 0.99f}}, {}, inf},
+        {"NaN input through the bypass", {{43, 0.0f}, {48, 0.99f}}, {}, nan},
         // A vibrato faded out from a huge Mix keeps its level, as a Mix applied while off
         // does not move it.
-        {"huge vibrato mix, then off", {{23, 3e38f}, {36, 3e38f}, {21, 0.0f}, {34, 0.0f}}, 1.0f},
-        {"huge rotor speeds and spread", {{49, 1.0f}, {51, 3e38f}, {53, 3e38f}, {54, 3e38f}, {55, 3e38f}}, 1.0f},
+        {"huge vibrato mix, then off", {}, {{23, 3e38f}, {36, 3e38f}, {21, 0.0f}, {34, 0.0f}}, 1.0f},
+        {"huge rotor speeds and spread", {}, {{49, 1.0f}, {51, 3e38f}, {53, 3e38f}, {54, 3e38f}, {55, 3e38f}}, 1.0f},
     };
     for (const Poison& p : poisons) {
         SCOPED_TRACE(p.what);
-        // The twin plays the same all along and never sees the poison.
+        // The twin plays the same all along, switched alike, and never sees the poison.
         Chain poisoned, twin;
         int n = 0;
         for (; n < 20000; ++n) {
             poisoned.frame(n);
             twin.frame(n);
+        }
+        for (const auto& [index, value] : p.routing) {
+            poisoned.apply(index, value);
+            twin.apply(index, value);
         }
         for (const auto& [index, value] : p.wild) poisoned.apply(index, value);
         bool broken = false;
@@ -84,7 +90,10 @@ TEST(ClearSignalState, APoisonedChainSoundsAtItsLevelAgainOnceItsParametersAreSa
         }
         ASSERT_TRUE(broken) << "the poison never reached the output";
         // Sane again, as the render loop sees it: a block that was not finite clears the state.
-        for (const auto& [index, value] : kEverythingOn) poisoned.apply(index, value);
+        for (const auto& [index, value] : kEverythingOn) {
+            poisoned.apply(index, value);
+            twin.apply(index, value);
+        }
         poisoned.chain.clearSignalState();
 
         // After a second of settling the organ plays at the twin's level. The oscillators

@@ -137,6 +137,27 @@ TEST(Lfo, SineStartsAtTheMiddleRisingAndCompletesRateCyclesPerRateSteps) {
     EXPECT_EQ(lfo.rate(), 10.0f);
 }
 
+TEST(Lfo, SineKeepsItsDepthThroughAnHourOfVibratoAt88kHz) {
+    // Stepped every 5th frame: 63.5 million steps, at a rate where a phasor left to itself
+    // swings 70 % wider within the hour. The long runs take it to 10^10 frames.
+    Lfo lfo;
+    lfo.setSampleRate(88200.0f);
+    lfo.setRate(35.0f, Lfo::kSine);
+    const int cycle = 88200 / 35 + 2;
+    auto swing = [&] {
+        float low = 1.0f, high = 0.0f;
+        for (int n = 0; n < cycle; ++n) {
+            const float v = lfo.step();
+            low = std::fmin(low, v);
+            high = std::fmax(high, v);
+        }
+        return high - low;
+    };
+    const float first = swing();
+    for (int64_t n = 0; n < 3600 * 88200 / 5; ++n) lfo.step();
+    EXPECT_NEAR(swing(), first, 1e-5f);
+}
+
 TEST(Lfo, SineAtRateZeroHoldsTheMiddle) {
     Lfo lfo;
     lfo.setSampleRate(44100.0f);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -86,7 +87,7 @@ TEST(Vibrato, FadeInFromZeroToFullMixTakes101RampTicks) {
     ParameterValues params;
     setAll(params, {{21, 1.0f}, {23, 1.0f}});
     Vibrato vibrato(params);
-    vibrato.applyOnOff(Vibrato::kUpper);
+    vibrato.applyOnOff(Vibrato::kUpper, 1.0f);
     int ticks = 0;
     while (vibrato.ramping(Vibrato::kUpper) && ticks < 1000) {
         vibrato.rampTick(Vibrato::kUpper);
@@ -115,7 +116,7 @@ TEST(Vibrato, MixChangesFollowTheSwitch) {
 
     // 0.5 counts as off: the level ramps down to at most 0 and stays when Mix moves.
     params.set(34, 0.5f);
-    vibrato.applyOnOff(Vibrato::kLower);
+    vibrato.applyOnOff(Vibrato::kLower, 0.5f);
     while (vibrato.ramping(Vibrato::kLower)) vibrato.rampTick(Vibrato::kLower);
     const float rest = vibrato.level(Vibrato::kLower);
     EXPECT_LE(rest, 0.0f);
@@ -125,11 +126,52 @@ TEST(Vibrato, MixChangesFollowTheSwitch) {
     EXPECT_EQ(vibrato.level(Vibrato::kLower), rest);
 }
 
+TEST(LevelRamps, AFadeStartedAgainAndAgainStaysAtItsEnd) {
+    // Real changes that keep the switch where it was, each followed by a ramp tick: the off
+    // values 0 and 0.5 in turn, then on, off and on again between two ticks. Mix is 0.4.
+    ParameterValues params;
+    setAll(params, {{21, 0.0f}, {23, 0.4f}, {43, 0.0f}, {47, 0.4f}});
+    Vibrato vibrato(params);
+    ValveOverdrive valve(params);
+    struct Case {
+        const char* stage;
+        int onOff;
+        float step;
+        std::function<void(float)> apply;
+        std::function<void()> tick;
+        std::function<float()> level;
+    };
+    const Case cases[] = {
+        {"vibrato", 21, Vibrato::kRampStep, [&](float v) { vibrato.applyOnOff(Vibrato::kUpper, v); },
+         [&] { vibrato.rampTick(Vibrato::kUpper); }, [&] { return vibrato.level(Vibrato::kUpper); }},
+        {"valve", 43, ValveOverdrive::kRampStep, [&](float v) { valve.applyOnOff(v); },
+         [&] { valve.rampTick(); }, [&] { return valve.level(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        auto set = [&](float value) {
+            params.set(c.onOff, value);
+            c.apply(value);
+        };
+        for (int n = 0; n < 100; ++n) {
+            set(n % 2 ? 0.5f : 0.0f);
+            c.tick();
+            ASSERT_GE(c.level(), -c.step - 1e-6f) << n;
+        }
+        for (int n = 0; n < 100; ++n) {
+            for (float value : {1.0f, 0.0f, 1.0f}) set(value);
+            c.tick();
+            ASSERT_LT(c.level(), 0.4f + c.step + 1e-6f) << n;
+        }
+        EXPECT_GE(c.level(), 0.4f);
+    }
+}
+
 TEST(ValveOverdrive, FadeInToFullMixTakes20RampTicksWithTheirGains) {
     ParameterValues params;
     setAll(params, {{43, 1.0f}, {47, 1.0f}});
     ValveOverdrive valve(params);
-    valve.applyOnOff();
+    valve.applyOnOff(1.0f);
     for (int tick = 1; tick <= 20; ++tick) {
         ASSERT_TRUE(valve.ramping()) << tick;
         valve.rampTick();
@@ -150,7 +192,7 @@ TEST(ValveOverdrive, SwitchAtNotQuiteOneRampsTheValveOut) {
     valve.applyMix(0.5f);  // off: the level moves, no ramp starts
     EXPECT_EQ(valve.level(), 0.5f);
     EXPECT_FALSE(valve.running());
-    valve.applyOnOff();
+    valve.applyOnOff(0.99f);
     EXPECT_TRUE(valve.running());
     int ticks = 0;
     while (valve.ramping()) {

@@ -194,9 +194,9 @@ struct Golden {
 // Recorded from the organ; a change here means the sound changed, and the commit that records
 // it anew says why.
 constexpr Golden kGolden[] = {
-    {"rate_44100", 44100.0f, 1, 120.0, 0xa6c7007ecba84ebcULL},
-    {"rate_48000", 48000.0f, 2, 60.0, 0x665fbd0cc32fa824ULL},
-    {"rate_96000", 96000.0f, 3, 60.0, 0x8e56276709063270ULL},
+    {"rate_44100", 44100.0f, 1, 120.0, 0xdf174c39f8b539b3ULL},
+    {"rate_48000", 48000.0f, 2, 60.0, 0x8c565d6be490399cULL},
+    {"rate_96000", 96000.0f, 3, 60.0, 0x74d8992d1ac95639ULL},
 };
 
 }  // namespace
