@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "effects/flush.h"
+#include "dsp/flush.h"
 
 void RotarySpeaker::applyBeltFriction(float v) {
     // A stiffer belt scales all four speed steps alike.
@@ -103,7 +103,7 @@ void RotarySpeaker::updateRotors() {
 
     if (!spreadReady.load(std::memory_order_relaxed)) {
         // m = 0.4 .. 1.2: the angle between the microphones, as modulation depth and phase.
-        const float m = (params[55] + 0.5f) * 0.8f;
+        const float m = (params[kMicrophoneSpread] + 0.5f) * 0.8f;
         spreadGain = m + m + 1.0f;
         spreadOffset = (1.0f - spreadGain) * 0.5f;
         hornLfoA.setPhase(0.0f);
@@ -170,7 +170,7 @@ RotarySpeaker::Output RotarySpeaker::process(float x, int sampleCounter) {
     hornLowSignal = hornLowFilter.low();
 
     if (sampleCounter % 5 == 0) {
-        const Sweep sweep = updateModulators(params[56] > 0.5f);
+        const Sweep sweep = updateModulators(params[kComplexOn] > 0.5f);
         setLineDelay(kLineC, sweep.delayC);
         setLineDelay(kLineD, sweep.delayD);
         applySweep(sweep, phaseStages);
@@ -206,7 +206,7 @@ RotarySpeaker::Output RotarySpeaker::process(float x, int sampleCounter) {
 
     // The two terms weighted 1.5 are summed in double precision.
     float channel1, channel2;
-    if (params[56] > 0.5f) {
+    if (params[kComplexOn] > 0.5f) {
         // Complex: the modulated drum reaches the output only through the reflections.
         const float c1 = processLine(kLineC, hornA);
         const float e1 = processLine(kLineE, echo1);
@@ -227,7 +227,7 @@ RotarySpeaker::Output RotarySpeaker::process(float x, int sampleCounter) {
 
     channel1 *= 0.033f;
     channel2 *= 0.033f;
-    const float volume = params[10];
+    const float volume = params[kVolumeMaster];
     return {(ownChannelWeight * channel1 + channel2) * volume,
             (ownChannelWeight * channel2 + channel1) * volume};
 }
@@ -257,9 +257,9 @@ void RotarySpeaker::processRun(const float* x, const int32_t* counters, const Co
         return;
     }
 #if defined(TWX9_LANES)
-    const bool complex = params[56] > 0.5f;
+    const bool complex = params[kComplexOn] > 0.5f;
     const bool drumModulated = drumSlowSpeed.load(std::memory_order_relaxed) > 0.0f;
-    const float volume = params[10];
+    const float volume = params[kVolumeMaster];
     runRecursion(x, ticks, complex, drumModulated);
     runSweptLines(ticks, complex);
     runChannelSums(ticks, complex, volume, left, right);

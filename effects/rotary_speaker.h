@@ -3,14 +3,14 @@
 
 #include <atomic>
 
-#include "effects/allpass_stage.h"
-#include "effects/applied_value.h"
-#include "effects/control_ticks.h"
-#include "effects/delay_line.h"
-#include "effects/lanes.h"
-#include "effects/lfo.h"
+#include "dsp/allpass_stage.h"
+#include "dsp/applied_value.h"
+#include "dsp/control_ticks.h"
+#include "dsp/delay_line.h"
+#include "dsp/lanes.h"
+#include "dsp/lfo.h"
+#include "dsp/state_variable_filter.h"
 #include "params/parameter_values.h"
-#include "effects/state_variable_filter.h"
 
 class RotarySpeaker {
 public:

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <new>
 
+#include "params/parameters.h"
+
 namespace {
 
 struct LineShape {
@@ -55,22 +57,22 @@ void SignalChain::setSampleRate(float rate) {
 }
 
 void SignalChain::applyParameter(int index, float value) {
-    switch (index) {
-    case 21: vibrato.applyOnOff(Vibrato::kUpper, value); break;
-    case 23: vibrato.applyMix(Vibrato::kUpper, value); break;
-    case 34: vibrato.applyOnOff(Vibrato::kLower, value); break;
-    case 36: vibrato.applyMix(Vibrato::kLower, value); break;
-    case 43: valve.applyOnOff(value); break;
-    case 44: valve.applyDrive(value); break;
-    case 46: valve.applyTone(value); break;
-    case 47: valve.applyMix(value); break;
-    case 49: rotary.applySpeed(value); break;
-    case 50: rotary.applyDrumSlow(value); break;
-    case 51: rotary.applyDrumFast(value); break;
-    case 52: rotary.applyHornSlow(value); break;
-    case 53: rotary.applyHornFast(value); break;
-    case 54: rotary.applyBeltFriction(value); break;
-    case 55: rotary.applySpread(value); break;
+    const ParameterInfo& info = kParameters[index];
+    const int side = info.manual == 1 ? Vibrato::kLower : Vibrato::kUpper;
+    switch (info.recompute) {
+    case Recompute::VibratoSwitch: vibrato.applyOnOff(side, value); break;
+    case Recompute::VibratoMix: vibrato.applyMix(side, value); break;
+    case Recompute::ValveSwitch: valve.applyOnOff(value); break;
+    case Recompute::ValveDrive: valve.applyDrive(value); break;
+    case Recompute::ValveTone: valve.applyTone(value); break;
+    case Recompute::ValveMix: valve.applyMix(value); break;
+    case Recompute::RotorSpeed: rotary.applySpeed(value); break;
+    case Recompute::DrumSlow: rotary.applyDrumSlow(value); break;
+    case Recompute::DrumFast: rotary.applyDrumFast(value); break;
+    case Recompute::HornSlow: rotary.applyHornSlow(value); break;
+    case Recompute::HornFast: rotary.applyHornFast(value); break;
+    case Recompute::BeltFriction: rotary.applyBeltFriction(value); break;
+    case Recompute::MicrophoneSpread: rotary.applySpread(value); break;
     default: break;
     }
 }
@@ -100,12 +102,12 @@ SignalChain::Output SignalChain::processFrame(float upper, float lower, float pe
     // The small offset keeps the recursive filters downstream away from subnormal numbers.
     mono = ((lower + upper) + 0.0001f) + pedal;
     if (valve.running()) mono = valve.process(mono);
-    if (params[48] == 1.0f) {
+    if (params[kSpeakersOn] == 1.0f) {
         const RotarySpeaker::Output out = rotary.process(mono, sampleCounter);
         return {out.left, out.right};
     }
     // "Speakers on" anything but exactly 1.0: the rotary speaker is bypassed, frozen.
-    const float out = mono * params[10];
+    const float out = mono * params[kVolumeMaster];
     return {out, out};
 }
 
@@ -122,10 +124,10 @@ void SignalChain::processBlock(const float* upper, const float* lower, const flo
         for (int i = 0; i < n; ++i) monoRun[i] = ((lowerRun[i] + upperRun[i]) + 0.0001f) + pedal[done + i];
         valve.processRun(monoRun, ticks);
         mono = monoRun[n - 1];
-        if (params[48] == 1.0f) {
+        if (params[kSpeakersOn] == 1.0f) {
             rotary.processRun(monoRun, counters + done, ticks, left + done, right + done);
         } else {
-            const float volume = params[10];
+            const float volume = params[kVolumeMaster];
             for (int i = 0; i < n; ++i) left[done + i] = right[done + i] = monoRun[i] * volume;
         }
     }

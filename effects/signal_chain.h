@@ -1,12 +1,12 @@
 // The organ's fixed effects chain after the voices: vibratos, valve, rotary speaker.
 #pragma once
 
-#include "effects/control_ticks.h"
-#include "effects/delay_line.h"
-#include "params/parameter_values.h"
+#include "dsp/control_ticks.h"
+#include "dsp/delay_line.h"
 #include "effects/rotary_speaker.h"
 #include "effects/valve_overdrive.h"
 #include "effects/vibrato.h"
+#include "params/parameter_values.h"
 
 class SignalChain {
 public:

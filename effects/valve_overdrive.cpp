@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "effects/flush.h"
-#include "effects/level_ramp.h"
+#include "dsp/flush.h"
+#include "dsp/level_ramp.h"
 
 namespace {
 constexpr float kPi = 3.1415927f;
@@ -60,14 +60,14 @@ void ValveOverdrive::clearSignalState() {
     const float level = valveLevel.load(std::memory_order_relaxed);
     if (std::isfinite(level) && level + kRampStep != level && level - kRampStep != level) return;
     const bool on = switchedOn();
-    valveLevel.store(on ? params[47] : 0.0f, std::memory_order_relaxed);
+    valveLevel.store(on ? params[kValveMix] : 0.0f, std::memory_order_relaxed);
     valveRamping.store(on, std::memory_order_relaxed);
 }
 
 void ValveOverdrive::rampTick() {
     if (!valveRamping.load(std::memory_order_relaxed)) return;
     float level = valveLevel.load(std::memory_order_relaxed);
-    if (!rampTowards(level, switchedOn(), params[47], kRampStep)) valveRamping.store(false, std::memory_order_relaxed);
+    if (!rampTowards(level, switchedOn(), params[kValveMix], kRampStep)) valveRamping.store(false, std::memory_order_relaxed);
     valveLevel.store(level, std::memory_order_relaxed);
     // These keep the values of this tick until the next ramp runs.
     drivenDryGain = 2.0f - level;
@@ -89,7 +89,7 @@ float ValveOverdrive::process(float x) {
                   (valveShapeFilter.band() +
                    0.25f * std::atan(directDrive.load(std::memory_order_relaxed) * x));
         // Above the Set threshold the valve clips hard once more.
-        if (std::fabs(x) > params[45]) s = std::atan(10.0f * s);
+        if (std::fabs(x) > params[kValveSet]) s = std::atan(10.0f * s);
         valveToneFilter.process(s);
         // The wet part follows the live level, the dry part the level of the last ramp tick.
         y = ((valveToneFilter.low() * valveLevel.load(std::memory_order_relaxed) * sine) +
@@ -169,7 +169,7 @@ void ValveOverdrive::runDriven(float* monoSignals, const ControlTicks& ticks, in
     const float inverse = driveInverse.load(std::memory_order_relaxed);
     const float direct = directDrive.load(std::memory_order_relaxed);
     const float low = lowDrive.load(std::memory_order_relaxed);
-    const float threshold = params[45];
+    const float threshold = params[kValveSet];
     const int begin = first == 0 ? 0 : ticks.frame(first - 1);
     const int end = ticks.frame(last);
     StateVariableFilter in = input, sh = shape, tn = tone, out = output;

@@ -3,10 +3,10 @@
 
 #include <atomic>
 
-#include "effects/applied_value.h"
-#include "effects/control_ticks.h"
+#include "dsp/applied_value.h"
+#include "dsp/control_ticks.h"
+#include "dsp/state_variable_filter.h"
 #include "params/parameter_values.h"
-#include "effects/state_variable_filter.h"
 
 class ValveOverdrive {
 public:
@@ -62,7 +62,7 @@ public:
     float toneCoefficient() const { return toneCoefficientAt(toneValue.load(std::memory_order_relaxed), toneRate); }
 
 private:
-    bool switchedOn() const { return params[43] == 1.0f; }
+    bool switchedOn() const { return params[kValveOn] == 1.0f; }
     static float toneCoefficientAt(float tone, float rate);
     // Audio thread: the tone filter's tuning after a Tone or a rate change.
     void takeToneTuning() {

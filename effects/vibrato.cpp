@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "effects/level_ramp.h"
+#include "dsp/level_ramp.h"
 
 void Vibrato::applyOnOff(int manual, float value) {
     if (appliedOnOff[manual].changes(value)) vibratoRamping[manual].store(true, std::memory_order_relaxed);

@@ -3,11 +3,11 @@
 
 #include <atomic>
 
-#include "effects/applied_value.h"
-#include "effects/control_ticks.h"
-#include "effects/delay_line.h"
-#include "effects/lanes.h"
-#include "effects/lfo.h"
+#include "dsp/applied_value.h"
+#include "dsp/control_ticks.h"
+#include "dsp/delay_line.h"
+#include "dsp/lanes.h"
+#include "dsp/lfo.h"
 #include "params/parameter_values.h"
 
 class Vibrato {
@@ -52,9 +52,9 @@ public:
 
 private:
     // Parameter numbers of each manual's switch, strength and mix.
-    static constexpr int kOnOff[2] = {21, 34};
-    static constexpr int kStrength[2] = {22, 35};
-    static constexpr int kMix[2] = {23, 36};
+    static constexpr int kOnOff[2] = {kUpperVibratoOn, kLowerVibratoOn};
+    static constexpr int kStrength[2] = {kUpperVibratoStrength, kLowerVibratoStrength};
+    static constexpr int kMix[2] = {kUpperVibratoMix, kLowerVibratoMix};
 
     bool switchedOn(int manual) const { return params[kOnOff[manual]] == 1.0f; }
     float processManual(int manual, float signal, int sampleCounter);

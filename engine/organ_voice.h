@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "effects/state_variable_filter.h"
+#include "dsp/state_variable_filter.h"
 
 // Every operation runs on the audio thread; the pool hands settings from other threads over
 // at its own next audio-thread call, so nothing in a voice is shared.

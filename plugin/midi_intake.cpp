@@ -1,7 +1,6 @@
 // MIDI intake: host event lists decoded into queued organ events, with the pedal split.
 #include <cmath>
 
-#include "editor/organ_editor.h"
 #include "plugin/organ_plugin.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "effects/allpass_stage.h"
-#include "effects/delay_line.h"
-#include "effects/lfo.h"
-#include "effects/state_variable_filter.h"
+#include "dsp/allpass_stage.h"
+#include "dsp/delay_line.h"
+#include "dsp/lfo.h"
+#include "dsp/state_variable_filter.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/state_variable_filter.h"
+#include "dsp/state_variable_filter.h"
 
 namespace {
 

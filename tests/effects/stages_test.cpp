@@ -6,11 +6,11 @@
 #include <initializer_list>
 #include <utility>
 
-#include "effects/lfo.h"
-#include "params/parameter_values.h"
+#include "dsp/lfo.h"
 #include "effects/signal_chain.h"
 #include "effects/valve_overdrive.h"
 #include "effects/vibrato.h"
+#include "params/parameter_values.h"
 
 namespace {
 

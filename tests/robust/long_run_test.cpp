@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "effects/lfo.h"
+#include "dsp/lfo.h"
 #include "tests/host/test_host.h"
 
 namespace {

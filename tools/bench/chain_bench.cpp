@@ -98,7 +98,7 @@ void VibratoBothManuals(benchmark::State& state) {
 void ValveVoicing(benchmark::State& state) {
     auto chain = std::make_unique<Chain>();
     chain->params.set(44, state.range(0) ? 0.6f : 0.0f);
-    chain->chain.applyParameter(44, chain->params[44]);
+    chain->chain.applyParameter(kDrive, chain->params[kDrive]);
     ValveOverdrive& valve = chain->chain.valveStage();
     valve.rampTick();
     Signal signal;

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <new>
 
-#include "effects/control_ticks.h"
-#include "effects/lanes.h"
+#include "dsp/control_ticks.h"
+#include "dsp/lanes.h"
 
 // The reads of a short run may meet its own writes, so a vectorised loop would only pay for its
 // overlap checks; these loops are kept scalar (which changes no result).

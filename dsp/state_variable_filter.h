@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "effects/flush.h"
+#include "dsp/flush.h"
 
 class StateVariableFilter {
 public:
