@@ -25,9 +25,10 @@ constexpr int kMaxIdleCalls = 400;
 
 }  // namespace
 
-bool renderEditorSnapshot(PixelSurface& pixels, std::string& error) {
+bool renderEditorSnapshot(PixelSurface& pixels, std::string& error, const SnapshotSetup& setup) {
     auto plugin = std::make_unique<OrganPlugin>(&quietHost);
     AEffect* effect = plugin->getAeffect();
+    if (setup) setup(effect);
     if (!plugin->getEditor()) {
         error = "the organ has no editor";
         return false;
@@ -102,7 +103,7 @@ bool writePng(const PixelSurface& pixels, const std::string& path, std::string& 
     return ok;
 }
 
-bool writeEditorSnapshot(const std::string& path, std::string& error) {
+bool writeEditorSnapshot(const std::string& path, std::string& error, const SnapshotSetup& setup) {
     PixelSurface pixels;
-    return renderEditorSnapshot(pixels, error) && writePng(pixels, path, error);
+    return renderEditorSnapshot(pixels, error, setup) && writePng(pixels, path, error);
 }
