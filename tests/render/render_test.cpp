@@ -210,13 +210,13 @@ TEST(Render, ListsNameEveryProgramAndParameter) {
     EXPECT_NE(programs.out.find("31  --init--\n"), std::string::npos);
     const RunResult params = runRenderer({"--list-params", "--param", "Volume Master=0.8"});
     ASSERT_EQ(params.exitCode, 0) << params.err;
-    EXPECT_NE(params.out.find("10  \"Volume Master\""), std::string::npos) << params.out;
-    EXPECT_NE(params.out.find("0.8000  80.0 %"), std::string::npos) << params.out;
-    EXPECT_NE(params.out.find("65  \"spare  3\""), std::string::npos);
+    EXPECT_NE(params.out.find("\n10  Volume Master        0.8000  80.0 %\n"), std::string::npos) << params.out;
+    EXPECT_NE(params.out.find("\n65  spare  3             0.0000  0.0 %\n"), std::string::npos);
     const RunResult help = runRenderer({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* option : {"--plugin", "--rate", "--block", "--program", "--param", "--tail", "--input", "--bits",
-                               "--list-programs", "--list-params", "--snapshot", "--output"})
+                               "--list-programs", "--list-params", "--snapshot", "--output", "--gain", "--gm",
+                               "--skip-channels"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "tools/render/audio_files.h"
+#include "tools/render/channel_filter.h"
 #include "tools/render/demo_song.h"
 #include "tools/render/midi_file.h"
+#include "tools/render/name_match.h"
 #include "tools/render/plugin_host.h"
 #include "tools/render/render_options.h"
 #ifdef TWX9_HAVE_SNAPSHOT
@@ -45,11 +48,6 @@ std::string defaultPluginPath() {
     return path.substr(0, path.find_last_of('/') + 1) + "TWX9.so";
 }
 
-std::string trimTrailingBlanks(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 bool isWholeNumber(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -63,13 +61,22 @@ void selectProgram(PluginHost& host, const std::string& program) {
         host.setProgram(static_cast<int32_t>(number));
         return;
     }
-    for (int32_t i = 0; i < host.numPrograms(); ++i) {
-        if (trimTrailingBlanks(host.programName(i)) == trimTrailingBlanks(program)) {
-            host.setProgram(i);
-            return;
-        }
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < host.numPrograms(); ++i) names.push_back(host.programName(i));
+    int found = -1;
+    try {
+        found = findName(names, program);
+    } catch (const AmbiguousName& e) {
+        throw Failure{"--program", e.what()};
     }
-    throw Failure{"--program", "no program named '" + program + "' (see --list-programs)"};
+    if (found < 0) throw Failure{"--program", "no program named '" + program + "' (see --list-programs)"};
+    host.setProgram(found);
+}
+
+std::vector<std::string> parameterNames(PluginHost& host) {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < host.numParams(); ++i) names.push_back(host.parameterName(i));
+    return names;
 }
 
 void applyParameter(PluginHost& host, const ParameterSetting& setting) {
@@ -81,11 +88,18 @@ void applyParameter(PluginHost& host, const ParameterSetting& setting) {
                                          std::to_string(host.numParams()) + ", numbered from 0)"};
         index = static_cast<int32_t>(number);
     } else {
-        const std::string wanted = trimTrailingBlanks(setting.target);
-        for (int32_t i = 0; i < host.numParams() && index < 0; ++i)
-            if (trimTrailingBlanks(host.parameterName(i)) == wanted) index = i;
+        try {
+            index = findName(parameterNames(host), setting.target);
+        } catch (const AmbiguousName& e) {
+            throw Failure{"--param", e.what()};
+        }
         if (index < 0) throw Failure{"--param", "no parameter named '" + setting.target + "' (see --list-params)"};
     }
+    // The organ takes any value a host sends, but every parameter means 0 to 1; past that the
+    // volumes only drive the output into clipping.
+    if (!(setting.value >= 0.0f && setting.value <= 1.0f))
+        throw Failure{"--param", "\"" + trimBlanks(host.parameterName(index)) + "\" takes a value from 0 to 1, not " +
+                                     setting.valueText};
     host.setParameter(index, setting.value);
 }
 
@@ -93,20 +107,42 @@ void listPrograms(PluginHost& host) {
     for (int32_t i = 0; i < host.numPrograms(); ++i) std::printf("%2d  %s\n", i, host.programName(i).c_str());
 }
 
+// One line per parameter in aligned columns: number, name (without its padding), value, and the
+// text the editor's display shows for it.
 void listParameters(PluginHost& host) {
+    const std::vector<std::string> names = parameterNames(host);
+    int width = 4;
+    for (const std::string& name : names) width = std::max(width, static_cast<int>(trimBlanks(name).size()));
+    std::printf("%2s  %-*s  %6s  %s\n", "#", width, "name", "value", "display");
     for (int32_t i = 0; i < host.numParams(); ++i)
-        std::printf("%2d  %-20s %8.4f  %s\n", i, ("\"" + host.parameterName(i) + "\"").c_str(), host.parameter(i),
-                    host.parameterDisplay(i).c_str());
+        std::printf("%2d  %-*s  %6.4f  %s\n", i, width, trimBlanks(names[static_cast<std::size_t>(i)]).c_str(),
+                    host.parameter(i), host.parameterDisplay(i).c_str());
 }
 
-// The panel of a freshly made organ, drawn in this process by the editor's headless back end.
-void drawSnapshot(const std::string& path) {
+// The panel drawn in this process by the editor's headless back end, on an organ given the
+// loaded plug-in's program and values.
+void drawSnapshot(const std::string& path, PluginHost& host) {
 #ifdef TWX9_HAVE_SNAPSHOT
+    const int32_t program = host.program();
+    std::vector<float> values;
+    for (int32_t i = 0; i < host.numParams(); ++i) values.push_back(host.parameter(i));
+    auto setup = [&](AEffect* organ) {
+        organ->dispatcher(organ, effSetProgram, 0, program, nullptr, 0.0f);
+        for (std::size_t i = 0; i < values.size(); ++i) organ->setParameter(organ, static_cast<int32_t>(i), values[i]);
+    };
     std::string error;
-    if (!writeEditorSnapshot(path, error)) throw Failure{path, error};
+    if (!writeEditorSnapshot(path, error, setup)) throw Failure{path, error};
 #else
+    (void)host;
     throw Failure{path, "the panel snapshot is not available in this build"};
 #endif
+}
+
+bool endsWithPng(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".png";
 }
 
 // Shown only on a terminal and only for renders long enough to wait for.
@@ -139,11 +175,12 @@ private:
 struct RenderResult {
     int64_t frames = 0;
     float peak = 0.0f;
+    int64_t overFullScale = 0;  // samples beyond ±1.0 as written, after the gain
     int64_t nonFinite = 0;
     double wallSeconds = 0.0;
 };
 
-RenderResult render(PluginHost& host, const Song& song, const AudioInput* input, double tailSeconds,
+RenderResult render(PluginHost& host, const Song& song, const AudioInput* input, double tailSeconds, float gain,
                     OutputFile& output) {
     const auto started = std::chrono::steady_clock::now();
     const int64_t inputFrames = input ? static_cast<int64_t>(input->left.size()) : 0;
@@ -182,10 +219,20 @@ RenderResult render(PluginHost& host, const Song& song, const AudioInput* input,
         }
         host.processBlock(events.data() + next, static_cast<int32_t>(end - next), start, inL, inR, left.data(),
                           right.data(), static_cast<int32_t>(count));
+        if (gain != 1.0f) {
+            for (int64_t i = 0; i < count; ++i) {
+                left[static_cast<std::size_t>(i)] *= gain;
+                right[static_cast<std::size_t>(i)] *= gain;
+            }
+        }
         for (int64_t i = 0; i < count; ++i) {
             for (float s : {left[static_cast<std::size_t>(i)], right[static_cast<std::size_t>(i)]}) {
-                if (!std::isfinite(s)) ++result.nonFinite;
-                else result.peak = std::max(result.peak, std::fabs(s));
+                if (!std::isfinite(s)) {
+                    ++result.nonFinite;
+                } else {
+                    result.peak = std::max(result.peak, std::fabs(s));
+                    if (std::fabs(s) > 1.0f) ++result.overFullScale;
+                }
             }
         }
         output.write(left.data(), right.data(), static_cast<int32_t>(count));
@@ -209,6 +256,8 @@ int run(int argc, char** argv) {
         throw UsageError("no output file given (-o OUTPUT; see --help)");
 
     // Everything that can be checked before the plug-in runs is checked first.
+    if (!options.snapshotFile.empty() && !endsWithPng(options.snapshotFile))
+        throw Failure{options.snapshotFile, "the snapshot is a PNG picture: its name must end in .png"};
     OutputFormat format = OutputFormat::Wav;
     if (!options.outputFile.empty()) {
         try {
@@ -236,7 +285,8 @@ int run(int argc, char** argv) {
     }
     if (!options.outputFile.empty()) {
         if (options.midiFile.empty()) {
-            song = demoSong(options.sampleRate);
+            // With an input and no MIDI file the organ only carries the input, for its length.
+            if (!input) song = demoSong(options.sampleRate);
         } else {
             try {
                 song = songFromMidiFile(readMidiFile(options.midiFile), options.sampleRate);
@@ -244,6 +294,7 @@ int run(int argc, char** argv) {
                 throw Failure{options.midiFile, e.what()};
             }
         }
+        applyChannelFilter(song, ChannelFilter{options.skippedChannels, options.generalMidi});
     }
 
     const std::string pluginPath = options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath;
@@ -262,23 +313,35 @@ int run(int argc, char** argv) {
     for (const ParameterSetting& setting : options.parameters) applyParameter(*host, setting);
     if (options.listPrograms) listPrograms(*host);
     if (options.listParams) listParameters(*host);
-    if (!options.snapshotFile.empty()) drawSnapshot(options.snapshotFile);
+    if (!options.snapshotFile.empty()) drawSnapshot(options.snapshotFile, *host);
     if (options.outputFile.empty()) return 0;
 
     RenderResult result;
     try {
         OutputFile output(options.outputFile, format, options.bits, static_cast<int>(options.sampleRate));
-        result = render(*host, song, input.get(), options.tailSeconds, output);
+        const float gain = static_cast<float>(std::pow(10.0, options.gainDb / 20.0));
+        result = render(*host, song, input.get(), options.tailSeconds, gain, output);
         output.commit();
     } catch (const AudioFileError& e) {
         throw Failure{options.outputFile, e.what()};
     }
     const double seconds = result.frames / options.sampleRate;
-    char peak[32];
-    if (result.peak > 0.0f) std::snprintf(peak, sizeof(peak), "%.1f dBFS", 20.0 * std::log10(result.peak));
-    else std::snprintf(peak, sizeof(peak), "-inf dBFS (silence)");
+    const double peakDb = result.peak > 0.0f ? 20.0 * std::log10(result.peak) : 0.0;
+    char peak[96];
+    if (result.peak <= 0.0f) std::snprintf(peak, sizeof(peak), "-inf dBFS (silence)");
+    else if (result.overFullScale == 0) std::snprintf(peak, sizeof(peak), "%.1f dBFS, no sample over full scale", peakDb);
+    else
+        std::snprintf(peak, sizeof(peak), "%+.1f dBFS, %lld samples over full scale by up to %.1f dB", peakDb,
+                      static_cast<long long>(result.overFullScale), peakDb);
     std::printf("%s: %.2f s at %ld Hz, peak %s, %.1fx real time\n", options.outputFile.c_str(), seconds,
                 static_cast<long>(options.sampleRate), peak, seconds / std::max(result.wallSeconds, 1e-9));
+    // Float files keep what lies past full scale; integer and FLAC samples cannot hold it.
+    const int bits = options.bits ? options.bits : defaultBits(format);
+    if (result.overFullScale > 0 && (format == OutputFormat::Flac || bits != 32))
+        std::fprintf(stderr, "twx9-render: %s: warning: %lld samples clipped at full scale (peak %+.1f dBFS); "
+                             "--gain %.1f keeps them below it\n",
+                     options.outputFile.c_str(), static_cast<long long>(result.overFullScale), peakDb,
+                     options.gainDb - (std::floor(peakDb * 10.0) + 1.0) / 10.0);
     if (result.nonFinite > 0)
         std::fprintf(stderr, "twx9-render: %s: warning: the plug-in produced %lld samples that are not finite\n",
                      options.outputFile.c_str(), static_cast<long long>(result.nonFinite));

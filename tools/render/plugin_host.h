@@ -30,6 +30,7 @@ public:
     float parameter(int32_t index) { return effect->getParameter(effect, index); }
     void setParameter(int32_t index, float value) { effect->setParameter(effect, index, value); }
     void setProgram(int32_t index) { dispatch(effSetProgram, 0, index); }
+    int32_t program() { return static_cast<int32_t>(dispatch(effGetProgram)); }
     void resume() { dispatch(effMainsChanged, 0, 1); }
     void suspend() { dispatch(effMainsChanged, 0, 0); }
     AEffect* aeffect() const { return effect; }

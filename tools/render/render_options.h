@@ -1,6 +1,7 @@
 // The renderer's command line.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,12 +13,13 @@ public:
 };
 
 struct ParameterSetting {
-    std::string target;  // a parameter number or a name as the plug-in reports it
+    std::string target;  // a parameter number, or a name in any case, with or without its padding
     float value;
+    std::string valueText;  // as typed, for messages
 };
 
 struct RenderOptions {
-    std::string midiFile;     // empty: the built-in demo song
+    std::string midiFile;     // empty: the built-in demo song, or with --input nothing but the input
     std::string outputFile;   // empty: nothing is rendered (listing or snapshot only)
     std::string pluginPath;   // empty: the plug-in beside the executable
     std::string inputFile;    // audio played into the plug-in's inputs
@@ -29,6 +31,11 @@ struct RenderOptions {
     int blockSize = 512;
     double tailSeconds = 2.0;
     int bits = 0;  // 0: the format's default
+    double gainDb = 0.0;  // applied to the output before it is written
+    // Leaves out what files made for General MIDI players mean for other instruments: the drums
+    // on channel 10, program changes and controller 7 (their volume).
+    bool generalMidi = false;
+    uint16_t skippedChannels = 0;  // bit n: MIDI channel n + 1 is left out
     bool listPrograms = false;
     bool listParams = false;
     bool help = false;
@@ -40,3 +47,5 @@ const char* renderUsage();
 // Strict number parsing: the whole text must be a finite number.
 double parseNumber(const std::string& text, const std::string& what);
 long parseInteger(const std::string& text, const std::string& what);
+// "10" or "2,10" or "4-16,1": the set of MIDI channels (1 to 16), bit n for channel n + 1.
+uint16_t parseChannelList(const std::string& text, const std::string& what);
