@@ -11,6 +11,8 @@ packages=(
 packages+=(dpf-plugins-vst ardour)
 packages+=(xvfb xauth xdotool x11-utils imagemagick)
 packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine)
+# The release archives (scripts/package.sh) and their check.
+packages+=(zip unzip)
 # GoogleTest as sources, built with the cross compiler for the Windows test programs.
 packages+=(googletest)
 packages+=(valgrind)

@@ -2,7 +2,8 @@
 # The Windows stage of the tests: cross-builds TWX9.dll and its test programs, runs them under
 # Wine, compares the Windows build's texts and sound with the Linux build's (build/TWX9.so, or
 # the build folder named by TWX9_NATIVE_BUILD), and opens the editor in a real Win32 window
-# under Xvfb. Exits non-zero when a check fails.
+# under Xvfb; then builds the release archives (scripts/package.sh) and loads what they hold.
+# Exits non-zero when a check fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -86,6 +87,34 @@ cmake --build "$same/windows" -j"$jobs" --target TWX9 >/dev/null
 "$same/linux/tests/windows/twx9_scenario" "$same/linux/TWX9.so" "$work/linux-same-math"
 TWX9_PLUGIN="$PWD/$same/windows/TWX9.dll" TWX9_NATIVE_SCENARIO="$work/linux-same-math" \
   TWX9_EXPECT_BIT_EXACT=1 \
+  windows_tests 'WindowsSound.*:WindowsTexts.Every*'
+
+echo "== The release archives, unpacked and loaded through the test hosts"
+# What a user downloads: the archives must hold exactly these files, the renderer must find the
+# plug-in beside it, and the DLL out of the zip must play and name everything as the .so out of
+# the tarball does.
+TWX9_NATIVE_BUILD="$native" scripts/package.sh >"$work/archives.txt"
+mapfile -t archives <"$work/archives.txt"
+unpacked=$work/unpacked
+mkdir -p "$unpacked"
+unzip -q "${archives[0]}" -d "$unpacked"
+tar -xzf "${archives[1]}" -C "$unpacked"
+win=$(basename "${archives[0]}" .zip)
+lin=$(basename "${archives[1]}" .tar.gz)
+expected=$(printf '%s\n' "$lin/TWX9.so" "$lin/licences/display-font.txt" "$lin/manual.md" "$lin/twx9-render" \
+  "$win/TWX9.dll" "$win/licences/GPL-3.txt" "$win/licences/display-font.txt" \
+  "$win/licences/gcc-runtime-libraries.txt" "$win/licences/mingw-w64-runtime.txt" "$win/manual.md" | LC_ALL=C sort)
+listing=$(cd "$unpacked" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+if [ "$listing" != "$expected" ]; then
+  printf 'FAILED: the archives hold\n%s\ninstead of\n%s\n' "$listing" "$expected"
+  exit 1
+fi
+if ! "$unpacked/$lin/twx9-render" --list-programs | grep -q '^ 0  muddy moods SPLIT$'; then
+  echo "FAILED: the renderer out of the tarball does not load the plug-in beside it"
+  exit 1
+fi
+"$native/tests/windows/twx9_scenario" "$unpacked/$lin/TWX9.so" "$work/archived-linux"
+TWX9_PLUGIN="$unpacked/$win/TWX9.dll" TWX9_NATIVE_SCENARIO="$work/archived-linux" \
   windows_tests 'WindowsSound.*:WindowsTexts.Every*'
 
 echo "== The editor in a Win32 window under Xvfb"
