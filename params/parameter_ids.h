@@ -2,7 +2,8 @@
 #pragma once
 
 // The 66 automatable parameters in host order. The drawbars are named by the pitch they sound:
-// the second and third of each manual sound 8' and 5 1/3', whatever their host names say.
+// the second of each manual sounds 8', the third 5 1/3' (the panel shows them the other way
+// round, in the order of the instrument's drawbars).
 // Upper is manual 1, lower manual 2, pedal manual 3; the lower rotor is the drum, the upper the horn.
 enum Parameter : int {
     kMono,

@@ -109,8 +109,8 @@ TEST_F(DragTest, DisplayLineFourShowsTheDraggedParameterAndClearsOnRelease) {
     plugin->setParameter(14, 0.0f);
     idleAfter(10);
     dragBy(14, {25, 1});
-    // The second drawbar of manual 1 carries tag 14, the parameter named 8'.
-    const std::vector<std::string> drawbar{"1/ 8     :  0.0 %", "1/ 8     :  25.0 %"};
+    // The second drawbar of manual 1 carries tag 14, the parameter that sounds and is named 5 1/3'.
+    const std::vector<std::string> drawbar{"1/ 5 1/3 :  0.0 %", "1/ 5 1/3 :  25.0 %"};
     EXPECT_EQ(lineFourAtAutomation, drawbar);
 }
 

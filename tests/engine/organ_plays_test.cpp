@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "tests/engine/organ_host.h"
 
@@ -51,7 +52,7 @@ TEST(Organ, SingleDrawbarSoundsItsFootage) {
         int parameter;
         double hertz;
     };
-    // The second and third drawbars sound 8' and 5 1/3', against their names.
+    // The second and third drawbars sound 8' and 5 1/3', as their names say.
     const Case cases[] = {{12, 220.0}, {13, 440.0}, {14, 660.0}, {15, 880.0}, {26, 440.0}, {38, 220.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parameter);
@@ -60,6 +61,33 @@ TEST(Organ, SingleDrawbarSoundsItsFootage) {
         s.host.noteOn(channel, 69);
         s.host.render(4410);
         EXPECT_NEAR(frequency(s.signal(44100), kRate), c.hertz, 0.05);
+    }
+}
+
+TEST(Organ, EveryDrawbarsNameSaysThePitchItSounds) {
+    // A host, its automation lanes and the renderer show the name: the footage in it, in feet,
+    // is the pitch that drawbar sounds, 16' at 220 Hz for key 69.
+    const struct {
+        const char* feet;
+        double value;
+    } footages[] = {{"16", 16.0},       {"8", 8.0},   {"5 1/3", 16.0 / 3.0}, {"4", 4.0},      {"2 2/3", 8.0 / 3.0},
+                    {"2", 2.0},         {"1 3/5", 1.6}, {"1 1/3", 4.0 / 3.0}, {"1", 1.0}};
+    for (int manual = 0; manual < 3; ++manual) {
+        const int first = 12 + 13 * manual, count = manual == 2 ? 5 : 9;
+        for (int parameter = first; parameter < first + count; ++parameter) {
+            Session s({{parameter, 1.0f}});
+            std::string name = s.host.parameterName(parameter).substr(3);
+            while (!name.empty() && name.back() == ' ') name.pop_back();
+            SCOPED_TRACE(testing::Message() << parameter << " \"" << name << "\"");
+            double feet = 0.0;
+            for (const auto& f : footages)
+                if (name == f.feet) feet = f.value;
+            ASSERT_GT(feet, 0.0) << "a footage";
+            s.host.noteOn(manual + 1, 69);
+            s.host.render(4410);
+            const double hertz = 220.0 * 16.0 / feet;
+            EXPECT_NEAR(frequency(s.signal(44100), kRate), hertz, 1e-3 * hertz);
+        }
     }
 }
 

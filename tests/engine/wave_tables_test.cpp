@@ -107,7 +107,7 @@ TEST(WaveTables, ManualWithAllDrawbarsInIsSilentAndClickless) {
 }
 
 TEST(WaveTables, BasePartIsTheSameInEveryZone) {
-    // Slot 1 ("5 1/3" by name) sounds harmonic 2, the 8' pitch, at weight 1.0.
+    // Slot 1 (named "8") sounds harmonic 2, the 8' pitch, at weight 1.0.
     Tables t(3);
     t.pull(13, 1.0f);
     const float* f2 = t.tables->footageSamples(1);
