@@ -130,7 +130,7 @@ struct Probe {
 
     Probe() { plugin.setParameter(kMute, 0.0f); }
 
-    std::vector<QueuedEvent> queued(int channel, int controller, int value) {
+    void send(int channel, int controller, int value) {
         VstMidiEvent midi;
         std::memset(&midi, 0, sizeof(midi));
         midi.type = kVstMidiType;
@@ -142,6 +142,10 @@ struct Probe {
         list.numEvents = 1;
         list.events[0] = reinterpret_cast<VstEvent*>(&midi);
         plugin.processEvents(&list);
+    }
+
+    std::vector<QueuedEvent> queued(int channel, int controller, int value) {
+        send(channel, controller, value);
         std::vector<QueuedEvent> events;
         QueuedEvent event;
         while (plugin.eventQueue().pop(event)) events.push_back(event);
@@ -151,17 +155,7 @@ struct Probe {
     // The parameter a controller sets when the render loop carries it out, or -1.
     int automated(int channel, int controller) {
         lastAutomated = -1;
-        VstMidiEvent midi;
-        std::memset(&midi, 0, sizeof(midi));
-        midi.type = kVstMidiType;
-        midi.byteSize = sizeof(midi);
-        midi.midiData[0] = static_cast<char>(0xb0 | (channel - 1));
-        midi.midiData[1] = static_cast<char>(controller);
-        midi.midiData[2] = 127;
-        VstEvents list{};
-        list.numEvents = 1;
-        list.events[0] = reinterpret_cast<VstEvent*>(&midi);
-        plugin.processEvents(&list);
+        send(channel, controller, 127);
         float left[1], right[1];
         float* outputs[2] = {left, right};
         plugin.processReplacing(nullptr, outputs, 1);
