@@ -10,12 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-asan}"
 
-flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+# The sanitizer flags are the asan preset's (CMakePresets.json), in the folder given.
+cmake --preset asan -B "$build" >/dev/null
 cmake --build "$build" -j"${TWX9_SOAK_BUILD_JOBS:-$(nproc)}" --target TWX9 twx9_soak_tests twx9_hostile_soak_tests
 if cmake --build "$build" --target help | grep -q twx9-render; then
   cmake --build "$build" -j"${TWX9_SOAK_BUILD_JOBS:-$(nproc)}" --target twx9-render

@@ -4,11 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-flags="-fsanitize=thread -g"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTWX9_BUILD_TOOLS=ON \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
-  -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+# The sanitizer flags are the tsan preset's (CMakePresets.json).
+cmake --preset tsan >/dev/null
 cmake --build build-tsan -j2 --target TWX9 twx9_stress_tests twx9_engine_tests
 
 export TSAN_OPTIONS="suppressions=$PWD/tests/stress/tsan.supp halt_on_error=1 exitcode=66 second_deadlock_stack=1"

@@ -5,10 +5,9 @@
 set -eu
 cd "$(dirname "$0")/../.."
 build=${1:-build-asan}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS="-fsanitize=address -fno-omit-frame-pointer" \
-    -DCMAKE_C_FLAGS="-fsanitize=address -fno-omit-frame-pointer" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" > /dev/null
+# The sanitizer flags are the asan preset's (CMakePresets.json), so that this check and
+# scripts/asan-tests.sh can share build-asan/.
+cmake --preset asan -B "$build" > /dev/null
 cmake --build "$build" -j2 --target twx9_editor_tests twx9_kit_tests twx9_snapshot_tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 "$build/tests/kit/twx9_kit_tests"

@@ -17,6 +17,7 @@
 #include "kit/frame.h"
 #include "kit/headless/headless.h"
 #include "plugin/organ_plugin.h"
+#include "tests/stress/stress_run.h"
 
 namespace {
 
@@ -28,20 +29,6 @@ intptr_t VST_CALL host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float
     if (opcode == audioMasterAutomate) automations.fetch_add(1, std::memory_order_relaxed);
     return 0;
 }
-
-double stressSeconds() {
-    const char* text = std::getenv("TWX9_STRESS_SECONDS");
-    const double seconds = text ? std::atof(text) : 0.0;
-    return seconds > 0.0 ? seconds : 2.0;
-}
-
-struct Dice {
-    uint32_t state;
-    uint32_t next(uint32_t range) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % range;
-    }
-};
 
 void sendMidi(OrganPlugin& plugin, uint8_t status, uint8_t data1, uint8_t data2, int32_t offset) {
     VstMidiEvent midi{};
@@ -93,7 +80,7 @@ TEST(EditorStress, AudioThreadNotificationsWhileTheWindowIsUsed) {
     std::thread audio([&] { playUntil(plugin, stop); });
 
     Dice dice{11};
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds(2.0));
     int reopenings = 0;
     while (std::chrono::steady_clock::now() < end) {
         const uint32_t what = dice.next(100);
@@ -144,7 +131,7 @@ TEST(EditorStress, TheWindowOpensIdlesAndClosesOverAndOverWhileTheOrganPlays) {
     std::thread audio([&] { playUntil(plugin, stop); });
 
     Dice dice{13};
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds(2.0));
     int openings = 0;
     while (std::chrono::steady_clock::now() < end) {
         ASSERT_EQ(plugin.dispatcher(effEditOpen, 0, 0, &parentWindow, 0.0f), 1);

@@ -6,9 +6,8 @@
 set -eu
 cd "$(dirname "$0")/../.."
 build=${1:-build-tsan}
-flags="-fsanitize=thread -g"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread > /dev/null
+# The sanitizer flags are the tsan preset's (CMakePresets.json), in the folder given.
+cmake --preset tsan -B "$build" > /dev/null
 cmake --build "$build" -j2 --target twx9_editor_stress_tests
 TSAN_OPTIONS="suppressions=$PWD/tests/stress/tsan.supp halt_on_error=1 exitcode=66" \
 TWX9_STRESS_SECONDS="${TWX9_STRESS_SECONDS:-5}" "$build/tests/editor/twx9_editor_stress_tests"

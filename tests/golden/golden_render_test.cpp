@@ -17,23 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/seeded_dice.h"
 #include "tests/host/test_host.h"
+#include "tests/host/test_input.h"
 
 namespace {
-
-class Random {
-public:
-    explicit Random(uint64_t seed) : state(seed) {}
-    uint32_t next() {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<uint32_t>(state >> 33);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-    float unit() { return static_cast<float>(next() % 1000001u) / 1000000.0f; }
-
-private:
-    uint64_t state;
-};
 
 struct Session {
     uint64_t hash = 1469598103934665603ULL;
@@ -62,13 +50,13 @@ void addToHash(Session& session, const Block& block, bool keep) {
 
 // A value for parameter `index`: switches get their exact on and off values often, so that
 // every stage is really switched; the rest anywhere in 0..1.
-float parameterValue(Random& random, int index) {
+float parameterValue(SeededDice& random, int index) {
     const bool isSwitch = index == 11 || index == 21 || index == 24 || index == 34 ||
                           index == 37 || index == 43 || index == 48 || index == 56 ||
                           (index >= 60 && index <= 62);
-    if (isSwitch || random.below(4) == 0) {
+    if (isSwitch || random.next(4) == 0) {
         static constexpr float kEdges[] = {0.0f, 1.0f, 0.5f, 0.25f};
-        return kEdges[random.below(isSwitch ? 2 : 4)];
+        return kEdges[random.next(isSwitch ? 2 : 4)];
     }
     return random.unit();
 }
@@ -81,7 +69,7 @@ Session playSession(float rate, uint64_t seed, double seconds) {
     Session session;
     if (!host.loaded()) return session;
     const bool keep = std::getenv("TWX9_GOLDEN_DUMP") != nullptr;
-    Random random(seed);
+    SeededDice random{seed};
     host.endWarmUp();
 
     // The triangle on the inputs is built from integers, so every run feeds the same bits.
@@ -96,53 +84,53 @@ Session playSession(float rate, uint64_t seed, double seconds) {
         const int32_t frames = kBlockSizes[block++ % 8];
 
         // Between blocks: a program, a few parameters, as a host or its automation would.
-        if (random.below(40) == 0) host.dispatch(effSetProgram, 0, random.below(32));
-        for (int n = random.below(3); n > 0; --n) {
-            int index = random.below(66);
+        if (random.next(40) == 0) host.dispatch(effSetProgram, 0, random.next(32));
+        for (int n = random.next(3); n > 0; --n) {
+            int index = random.next(66);
             // The split is learnt from the next key when its value says so; the mute and the
             // activity lamps are not the host's to set.
             host.setParameter(index, parameterValue(random, index));
         }
-        if (random.below(25) == 0) {
+        if (random.next(25) == 0) {
             // The full chain now and then, whatever the programs say.
             for (int index : {21, 34, 43, 48, 56}) host.setParameter(index, 1.0f);
         }
 
         // Inside the block: MIDI at offsets within it.
         std::vector<TestHost::Midi> midi;
-        for (int n = random.below(4); n > 0; --n) {
-            const int32_t offset = random.below(frames);
-            const int manual = random.below(3);
+        for (int n = random.next(4); n > 0; --n) {
+            const int32_t offset = random.next(frames);
+            const int manual = random.next(3);
             const uint8_t channel = static_cast<uint8_t>(manual);
-            const int kind = random.below(20);
+            const int kind = random.next(20);
             if (kind < 8) {
                 if (heldCount[manual] < 8) {
-                    const int key = 24 + random.below(73);
+                    const int key = 24 + random.next(73);
                     held[manual][heldCount[manual]++] = key;
                     midi.push_back({static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key),
-                                    static_cast<uint8_t>(1 + random.below(127)), offset});
+                                    static_cast<uint8_t>(1 + random.next(127)), offset});
                 }
             } else if (kind < 14) {
                 if (heldCount[manual] > 0) {
-                    const int which = random.below(heldCount[manual]);
+                    const int which = random.next(heldCount[manual]);
                     const int key = held[manual][which];
                     held[manual][which] = held[manual][--heldCount[manual]];
                     midi.push_back({static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0, offset});
                 }
             } else if (kind == 14) {
                 midi.push_back({static_cast<uint8_t>(0xe0 | channel), 0,
-                                static_cast<uint8_t>(random.below(128)), offset});
+                                static_cast<uint8_t>(random.next(128)), offset});
             } else if (kind == 15) {
                 midi.push_back({static_cast<uint8_t>(0xb0 | channel), 64,
-                                static_cast<uint8_t>(random.below(2) * 127), offset});
+                                static_cast<uint8_t>(random.next(2) * 127), offset});
             } else if (kind == 16) {
                 static constexpr uint8_t kControllers[] = {1, 7, 11, 70, 71, 72, 73, 74, 75, 76, 77, 78};
-                midi.push_back({static_cast<uint8_t>(0xb0 | channel), kControllers[random.below(12)],
-                                static_cast<uint8_t>(random.below(128)), offset});
+                midi.push_back({static_cast<uint8_t>(0xb0 | channel), kControllers[random.next(12)],
+                                static_cast<uint8_t>(random.next(128)), offset});
             } else if (kind == 17) {
-                midi.push_back({static_cast<uint8_t>(0xc0 | channel), static_cast<uint8_t>(random.below(32)), 0,
+                midi.push_back({static_cast<uint8_t>(0xc0 | channel), static_cast<uint8_t>(random.next(32)), 0,
                                 offset});
-            } else if (kind == 18 && random.below(8) == 0) {
+            } else if (kind == 18 && random.next(8) == 0) {
                 midi.push_back({static_cast<uint8_t>(0xb0 | channel), 123, 0, offset});
                 heldCount[manual] = 0;
             } else {
@@ -154,18 +142,12 @@ Session playSession(float rate, uint64_t seed, double seconds) {
                          [](const TestHost::Midi& a, const TestHost::Midi& b) { return a.offset < b.offset; });
         if (!midi.empty()) host.sendMidi(midi);
 
-        for (int32_t i = 0; i < frames; ++i) {
-            const int64_t phase = (played + i) % 200;
-            const float t = static_cast<float>(phase) / 200.0f;
-            const float triangle = t < 0.5f ? 4.0f * t - 1.0f : 3.0f - 4.0f * t;
-            inLeft[i] = 0.05f * triangle;
-            inRight[i] = -0.03f * triangle;
-        }
+        fillTriangleInput(inLeft.data(), inRight.data(), frames, played);
         addToHash(session, host.render(frames, inLeft.data(), inRight.data()), keep);
         played += frames;
 
         // Now and then the host stops the transport and starts it again.
-        if (random.below(300) == 0) {
+        if (random.next(300) == 0) {
             host.suspend();
             host.resume();
         }

@@ -13,19 +13,12 @@
 #include <vector>
 
 #include "tests/host/test_host.h"
+#include "tests/stress/stress_run.h"
 
 namespace {
 
 constexpr int32_t kBlock = 256;
 constexpr int kBlocks = 300;  // about 1.7 s at 44100 Hz
-
-struct Dice {
-    uint32_t state;
-    uint32_t next(uint32_t range) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % range;
-    }
-};
 
 // A player's notes on one MIDI channel (0-based), decided by the seed alone, so that the same
 // seed plays the same notes on any instance.

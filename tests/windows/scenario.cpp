@@ -6,36 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "params/parameter_ids.h"
 #include "tests/host/test_host.h"
+#include "tests/host/test_input.h"
 
 namespace {
 
 constexpr float kRate = 44100.0f;
 constexpr int32_t kBlock = 512;
-
-enum Parameter : int32_t {
-    kVibrato1 = 21,
-    kVibrato2 = 34,
-    kValveOn = 43,
-    kDrive = 44,
-    kValveMix = 47,
-    kSpeakersOn = 48,
-    kSpeed = 49,
-    kComplexOn = 56,
-};
-
-// A quiet triangle on the audio inputs, built from integers so both builds feed the same bits.
-void fillInput(std::vector<float>& left, std::vector<float>& right, int32_t frames, int32_t start) {
-    left.resize(frames);
-    right.resize(frames);
-    for (int32_t i = 0; i < frames; ++i) {
-        const int32_t phase = (start + i) % 200;
-        const float t = static_cast<float>(phase) / 200.0f;
-        const float triangle = t < 0.5f ? 4.0f * t - 1.0f : 3.0f - 4.0f * t;
-        left[i] = 0.05f * triangle;
-        right[i] = -0.03f * triangle;
-    }
-}
 
 class Session {
 public:
@@ -46,7 +24,9 @@ public:
     void play(double seconds) {
         const int32_t frames = static_cast<int32_t>(seconds * kRate);
         std::vector<float> inLeft, inRight;
-        fillInput(inLeft, inRight, frames, played);
+        inLeft.resize(frames);
+        inRight.resize(frames);
+        fillTriangleInput(inLeft.data(), inRight.data(), frames, played);
         const Block block = host.render(frames, inLeft.data(), inRight.data());
         for (int32_t i = 0; i < frames; ++i) {
             audio.interleaved.push_back(block.left[i]);
@@ -56,8 +36,8 @@ public:
     }
 
     void effectsOn() {
-        host.setParameter(kVibrato1, 1.0f);
-        host.setParameter(kVibrato2, 1.0f);
+        host.setParameter(kUpperVibratoOn, 1.0f);
+        host.setParameter(kLowerVibratoOn, 1.0f);
         host.setParameter(kValveOn, 1.0f);
         host.setParameter(kDrive, 0.6f);
         host.setParameter(kValveMix, 0.8f);
