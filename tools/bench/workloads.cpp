@@ -10,9 +10,13 @@ namespace {
 
 // Every effect off, so that the voices' own cost shows: vibratos, valve and speaker bypassed.
 const std::vector<std::pair<int, float>> kVoicesOnly = {
-    {0, 0.0f},  {1, 0.5f},  {3, 0.0f},  {5, 0.5f},  {11, 1.0f}, {12, 1.0f}, {13, 1.0f},
-    {14, 0.5f}, {17, 0.5f}, {20, 0.3f}, {21, 0.0f}, {24, 0.0f}, {25, 1.0f}, {27, 0.7f},
-    {34, 0.0f}, {37, 0.0f}, {38, 1.0f}, {39, 0.5f}, {43, 0.0f}, {48, 0.0f}, {58, 0.0f}};
+    {kMono, 0.0f}, {kClick, 0.5f}, {kShape, 0.0f}, {kPercussionVolume, 0.5f},
+    {kUpperPercussionOn, 1.0f}, {kUpperDrawbar16, 1.0f}, {kUpperDrawbar8, 1.0f},
+    {kUpperDrawbar5_1_3, 0.5f}, {kUpperDrawbar2, 0.5f}, {kUpperDrawbar1, 0.3f},
+    {kUpperVibratoOn, 0.0f}, {kLowerPercussionOn, 0.0f}, {kLowerDrawbar16, 1.0f},
+    {kLowerDrawbar5_1_3, 0.7f}, {kLowerVibratoOn, 0.0f}, {kPedalPercussionOn, 0.0f},
+    {kPedalDrawbar16, 1.0f}, {kPedalDrawbar8, 0.5f}, {kValveOn, 0.0f}, {kSpeakersOn, 0.0f},
+    {kSplitpoint, 0.0f}};
 
 // Eleven shared voices on the two manuals and the pedal's own voice. The first n of them are
 // the n voices of the growth series, so its last step adds the pedal.
@@ -21,15 +25,16 @@ const std::vector<std::pair<int, int>> kTwelveNotes = {
     {2, 48}, {2, 52}, {2, 55}, {2, 59}, {2, 62}, {3, 36}};
 
 // Both vibratos at full strength and mix.
-constexpr std::pair<int, float> kVibratos[] = {{21, 1.0f}, {22, 1.0f}, {23, 1.0f},
-                                               {34, 1.0f}, {35, 1.0f}, {36, 1.0f}};
+constexpr std::pair<int, float> kVibratos[] = {
+    {kUpperVibratoOn, 1.0f}, {kUpperVibratoStrength, 1.0f}, {kUpperVibratoMix, 1.0f},
+    {kLowerVibratoOn, 1.0f}, {kLowerVibratoStrength, 1.0f}, {kLowerVibratoMix, 1.0f}};
 // The valve in its driven voicing.
-constexpr std::pair<int, float> kDrivenValve[] = {{43, 1.0f}, {44, 0.6f}, {45, 0.3f},
-                                                  {46, 0.5f}, {47, 0.7f}};
+constexpr std::pair<int, float> kDrivenValve[] = {
+    {kValveOn, 1.0f}, {kDrive, 0.6f}, {kValveSet, 0.3f}, {kTone, 0.5f}, {kValveMix, 0.7f}};
 // The rotary speaker in Complex mode at its fast speeds.
-constexpr std::pair<int, float> kComplexSpeaker[] = {{48, 1.0f}, {49, 1.0f}, {50, 0.1f},
-                                                     {51, 0.6f}, {52, 0.1f}, {53, 0.7f},
-                                                     {54, 0.3f}, {55, 0.5f}, {56, 1.0f}};
+constexpr std::pair<int, float> kComplexSpeaker[] = {
+    {kSpeakersOn, 1.0f}, {kSpeed, 1.0f}, {kDrumSlow, 0.1f}, {kDrumFast, 0.6f}, {kHornSlow, 0.1f},
+    {kHornFast, 0.7f}, {kBeltFriction, 0.3f}, {kMicrophoneSpread, 0.5f}, {kComplexOn, 1.0f}};
 
 template <std::size_t... N>
 std::vector<std::pair<int, float>> withStages(const std::pair<int, float> (&... stages)[N]) {
@@ -193,7 +198,7 @@ void WorkloadPlayer::change() {
         programEvent.midiData[1] = static_cast<char>(toggled ? 1 : 0);
         plugin->processEvents(reinterpret_cast<VstEvents*>(programList));
     } else if (workload.kind == WorkloadKind::MonoChange)
-        plugin->setParameter(0, toggled ? 1.0f : 0.0f);
+        plugin->setParameter(kMono, toggled ? 1.0f : 0.0f);
 }
 
 void WorkloadPlayer::renderBlock() {
