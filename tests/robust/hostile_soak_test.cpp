@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "params/parameter_ids.h"
 #include "tests/host/test_host.h"
 #include "tests/robust/soak_dice.h"
 #ifdef TWX9_SOAK_RENDERER
@@ -188,10 +189,15 @@ private:
         // Sane values again: program 0 with its factory values, which the untouched organ still
         // holds (edits are kept in the current program, so the hostile values may sit in it),
         // applied once more in program order at 44100 Hz. Then a speed switch to slow (program 0
-        // is slow already) as a probe that the queue still delivers.
+        // is slow already) as a probe that the queue still delivers. A wild rotor speed or rate
+        // spins the rotors anywhere, and where they stand is part of the sound: the spread moved
+        // and set back starts both organs' rotors from the same phase, so that their levels
+        // compare.
         for (Organ* organ : {&hit, &untouched}) {
             organ->host.dispatch(effSetProgram, 0, 0);
             for (int32_t i = 0; i < 66; ++i) organ->host.setParameter(i, factory[i]);
+            organ->host.setParameter(kMicrophoneSpread, factory[kMicrophoneSpread] + 0.25f);
+            organ->host.setParameter(kMicrophoneSpread, factory[kMicrophoneSpread]);
             organ->host.dispatch(effSetProgram, 0, 0);
             organ->host.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
             organ->host.clearCalls();
