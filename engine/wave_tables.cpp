@@ -74,6 +74,7 @@ constexpr int WaveTables::kHarmonics[WaveTables::kFootages];
 WaveTables::WaveTables() {
     std::memset(shapeTable, 0, sizeof(shapeTable));
     std::memset(footageTables, 0, sizeof(footageTables));
+    std::memset(foldedTables, 0, sizeof(foldedTables));
     std::memset(manualTables, 0, sizeof(manualTables));
 }
 
@@ -130,8 +131,24 @@ bool WaveTables::makeWaveShape(int type) {
     // H times per cycle.
     for (int k = 0; k < kFootages; ++k)
         for (int d = 0; d < kLength; ++d) footageTables[k][d] = shapeTable[(kHarmonics[k] * d) % kLength];
+    // A fold by n octaves reads each sample of its footage table 2^n times; read so once here,
+    // the mix takes every drawbar in one straight pass.
+    for (int k = 3; k < kFootages; ++k)
+        for (int fold = 1; fold <= kMaxFold; ++fold)
+            for (int d = 0; d < kLength; ++d) foldedTables[k - 3][fold - 1][d] = footageTables[k][d >> fold];
     return true;
 }
+
+namespace {
+
+// One pass of a drawbar over a table: sum[i] + weight * table[i], in the order of the sum that
+// defines the mix, so that the pass takes four or eight samples at once with the same bits.
+void addWeighted(float* __restrict out, const float* __restrict sum, const float* __restrict table,
+                 float weight) {
+    for (int i = 0; i < kLength; ++i) out[i] = sum[i] + weight * table[i];
+}
+
+}  // namespace
 
 void WaveTables::mixManualTables(int manual, const ParameterValues& params) {
     const int index = manual == 2 || manual == 3 ? manual - 1 : 0;
@@ -140,21 +157,37 @@ void WaveTables::mixManualTables(int manual, const ParameterValues& params) {
     for (int slot = 0; slot < layout.slots; ++slot)
         level[slot] = params[layout.firstParameter + slot] * kSlotWeight[slot];
 
+    // A zone's table is the sum over the drawbars in slot order, each at its zone's fold. The
+    // three lowest never fold, so their part is the same in every zone, and neighbouring zones
+    // fold the first upper drawbars alike: the sum after each drawbar is kept by depth, and a
+    // zone takes over the sums of the zone before it as far as their folds agree.
+    float* const base = partialSums[0];
     const float* f1 = footageTables[0];
     const float* f2 = footageTables[1];
     const float* f3 = footageTables[2];
+    for (int i = 0; i < kLength; ++i) base[i] = level[0] * f1[i] + level[1] * f2[i] + level[2] * f3[i];
+    const int upper = layout.slots - 3;
+    const float* sumAt[kFootages - 2] = {base};
+    const int* previous = nullptr;
     for (int zone = 0; zone < kZones; ++zone) {
-        float* out = manualTables + index * kZones * kLength + zone * kLength;
         const int* folds = layout.folds[zone];
-        for (int i = 0; i < kLength; ++i) {
-            float sum = level[0] * f1[i] + level[1] * f2[i] + level[2] * f3[i];
-            for (int slot = 3; slot < layout.slots; ++slot) {
-                const int fold = folds[slot - 3];
-                if (fold == kAbsent) continue;
-                sum += level[slot] * kFoldScale[fold] * footageTables[slot][i >> fold];
+        int depth = 0;
+        while (previous && depth < upper && folds[depth] == previous[depth]) ++depth;
+        for (; depth < upper; ++depth) {
+            const int fold = folds[depth];
+            if (fold == kAbsent) {
+                sumAt[depth + 1] = sumAt[depth];
+                continue;
             }
-            out[i] = sum;
+            const int slot = depth + 3;
+            const float* table = fold == 0 ? footageTables[slot] : foldedTables[depth][fold - 1];
+            addWeighted(partialSums[depth + 1], sumAt[depth], table, level[slot] * kFoldScale[fold]);
+            sumAt[depth + 1] = partialSums[depth + 1];
         }
+        previous = folds;
+        // Copied whole, so that a voice reading the table meanwhile hears the old mix or the
+        // new one, never a part of the sum.
+        std::memcpy(manualTables + index * kZones * kLength + zone * kLength, sumAt[upper], kLength * sizeof(float));
     }
 }
 

@@ -47,6 +47,12 @@ private:
     // are never reallocated, so a voice's table pointer stays valid for the plug-in's life.
     float shapeTable[kTableLength];
     float footageTables[kFootages][kTableLength];
+    // The footage tables of the six upper drawbars folded down by one to three octaves.
+    static constexpr int kMaxFold = 3;
+    float foldedTables[kFootages - 3][kMaxFold][kTableLength];
+    // The mix's running sums by drawbar, the three lowest together at depth 0; a zone's table
+    // is summed here before it replaces the one the voices read.
+    float partialSums[kFootages - 2][kTableLength];
     // 3 manuals x 8 zones x 256 samples and a guard float that stays 0: a voice reading sample
     // 255 interpolates towards the first sample of the next table, or the guard after the last.
     float manualTables[kBlockLength];

@@ -158,6 +158,13 @@ void OrganPlugin::mixTables(int manual, uint8_t* deferredMixes) {
         tables.mixManualTables(manual, params);
 }
 
+void OrganPlugin::updateClickLevels(uint8_t* deferredMixes) {
+    if (deferredMixes)
+        *deferredMixes = static_cast<uint8_t>(*deferredMixes | kDeferredClickLevels);
+    else
+        tables.updateClickLevels(params);
+}
+
 void OrganPlugin::applyParameter(int32_t index, float value, uint8_t* deferredMixes) {
     params.set(index, value);
     const ParameterInfo& info = kParameters[index];
@@ -173,7 +180,7 @@ void OrganPlugin::applyParameter(int32_t index, float value, uint8_t* deferredMi
         lastMono = value;
         break;
     case Recompute::ClickLevels:
-        tables.updateClickLevels(params);
+        updateClickLevels(deferredMixes);
         break;
     case Recompute::WaveShape: {
         // Saturated before the subtraction so that a wild value cannot overflow; every type
@@ -194,7 +201,7 @@ void OrganPlugin::applyParameter(int32_t index, float value, uint8_t* deferredMi
         break;
     case Recompute::ManualTables:
         mixTables(manual + 1, deferredMixes);
-        tables.updateClickLevels(params);
+        updateClickLevels(deferredMixes);
         break;
     case Recompute::SplitKey:
         // 128 x value, truncated: the key at and below which manual 1 plays the pedal.
@@ -227,8 +234,9 @@ void OrganPlugin::setProgram(int32_t program) {
 void OrganPlugin::selectProgram(int32_t program) {
     currentProgram.store(program, std::memory_order_relaxed);
     // Each manual's tables are mixed once, from the program's final values, instead of once per
-    // drawbar: the tables are a function of the values alone, so they come out the same, and a
-    // switch inside the render loop stays well within one frame's worth of a host's patience.
+    // drawbar, and the click levels computed once: both are functions of the values alone, so
+    // they come out the same, and a switch inside the render loop stays well within one frame's
+    // worth of a host's patience.
     uint8_t mixes = 0;
     for (int32_t i = 0; i < kNumParameters; ++i) {
         // The program's own values: setParameter would only store them where they already are.
@@ -237,6 +245,7 @@ void OrganPlugin::selectProgram(int32_t program) {
     }
     for (int manual = 1; manual <= 3; ++manual)
         if (mixes & (1u << manual)) tables.mixManualTables(manual, params);
+    if (mixes & kDeferredClickLevels) tables.updateClickLevels(params);
     notifyEditor(kProgramSelect, static_cast<float>(program));
 }
 

@@ -71,9 +71,13 @@ private:
     // Both with the program lock held.
     void selectProgram(int32_t program);
     void storeParameter(int32_t index, float value);
-    // With deferredMixes, a manual whose tables need mixing is only marked there (bit = manual).
+    // With deferredMixes, a manual whose tables need mixing is only marked there (bit = manual),
+    // and so are the click levels.
     void applyParameter(int32_t index, float value, uint8_t* deferredMixes = nullptr);
     void mixTables(int manual, uint8_t* deferredMixes);
+    void updateClickLevels(uint8_t* deferredMixes);
+    // In deferredMixes beside the manuals' bits 1 to 3: the click levels need computing.
+    static constexpr uint8_t kDeferredClickLevels = 1u << 4;
     void notifyEditor(int32_t index, float value);
     void queueMidi(const VstMidiEvent& midi);
     void releaseUpperKey(int key, int32_t offset, float splitManual);
