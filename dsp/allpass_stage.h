@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "dsp/float_lanes.h"
 #include "dsp/flush.h"
 
 class AllpassStage {
@@ -19,21 +20,68 @@ public:
         coefficient = flush((1.0f - corner) / (1.0f + corner));
     }
 
-    float process(float x) {
+    float process(float x) { return step(x, state, coefficient); }
+
+    // The recursion itself, for one stage in floats or several side by side in lanes.
+    template <class Value>
+    static Value step(Value x, Value& memory, Value a) {
+        const Value y = memory - a * x;
+        const Value next = y * a + x;
         // A vanishing input passes nothing and leaves the memory as it was.
-        if (std::fabs(x) < kFlushThreshold) return 0.0f;
-        const float y = state - coefficient * x;
-        state = y * coefficient + x;
-        return y;
+        const auto passes = audible(x);
+        memory = choose(passes, next, memory);
+        return choose(passes, y, Value{});
     }
 
     float currentCoefficient() const { return coefficient; }
     float memory() const { return state; }
-    // For an owner that runs the recursion of a run itself and hands the memory back.
-    void setMemory(float m) { state = m; }
 
 private:
+    friend class AllpassStageLanes;
+    // NaN passes, as it does the comparison |x| < 1e-8.
+    static bool audible(float x) { return !(std::fabs(x) < kFlushThreshold); }
+    static float choose(bool which, float a, float b) { return which ? a : b; }
+    static __m128 audible(FloatLanes x) {
+        const __m128 magnitude = _mm_and_ps(x.v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+        return _mm_cmpnlt_ps(magnitude, _mm_set1_ps(kFlushThreshold));
+    }
+    static FloatLanes choose(__m128 which, FloatLanes a, FloatLanes b) {
+        return {_mm_or_ps(_mm_and_ps(which, a.v), _mm_andnot_ps(which, b.v))};
+    }
+
     float coefficient = 0.0f;
     float state = 0.0f;
     float corner = 0.0f;
+};
+
+// Up to four stages side by side, stage k in lane k, for a stage that runs chains of them on
+// the same frames: the stages' own recursion on lanes.
+class AllpassStageLanes {
+public:
+    AllpassStageLanes() = default;
+    AllpassStageLanes(const AllpassStage* const* stages, int count) {
+        takeCoefficients(stages, count);
+        alignas(16) float memories[4] = {};
+        for (int k = 0; k < count; ++k) memories[k] = stages[k]->state;
+        memory.v = _mm_load_ps(memories);
+    }
+
+    // After the stages' corners moved.
+    void takeCoefficients(const AllpassStage* const* stages, int count) {
+        alignas(16) float coefficients[4] = {};
+        for (int k = 0; k < count; ++k) coefficients[k] = stages[k]->coefficient;
+        coefficient.v = _mm_load_ps(coefficients);
+    }
+
+    FloatLanes process(FloatLanes x) { return AllpassStage::step(x, memory, coefficient); }
+
+    // The memories back into the stages they came from.
+    void store(AllpassStage* const* stages, int count) const {
+        alignas(16) float memories[4];
+        _mm_store_ps(memories, memory.v);
+        for (int k = 0; k < count; ++k) stages[k]->state = memories[k];
+    }
+
+private:
+    FloatLanes coefficient{}, memory{};
 };

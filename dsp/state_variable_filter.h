@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "dsp/float_lanes.h"
 #include "dsp/flush.h"
 
 class StateVariableFilter {
@@ -42,13 +43,39 @@ public:
     }
 
     float process(float x) {
-        const float in = flush(x);
-        const float l = flush(lowValue);
-        const float b = flush(bandValue);
-        highValue = in - l - b * damping;
-        bandValue = coefficient * highValue + b;
-        lowValue = bandValue * coefficient + l;
-        return lowValue;
+        return step(x, highValue, bandValue, lowValue, coefficient, damping);
+    }
+
+    // A block of n samples with the state in locals; after each sample take(i, high, band, low)
+    // receives its three outputs.
+    template <class Take>
+    void process(const float* in, int n, Take&& take) {
+        float high = highValue, band = bandValue, low = lowValue;
+        const float c = coefficient, d = damping;
+        for (int i = 0; i < n; ++i) {
+            step(in[i], high, band, low, c, d);
+            take(i, high, band, low);
+        }
+        highValue = high;
+        bandValue = band;
+        lowValue = low;
+    }
+    // The low output of a block.
+    void process(const float* in, float* low, int n) {
+        process(in, n, [low](int i, float, float, float l) { low[i] = l; });
+    }
+
+    // The recursion itself, for one filter in floats or several side by side in lanes: the new
+    // high, band and low from the input and the last ones, which are the state.
+    template <class Value>
+    static Value step(Value x, Value& high, Value& band, Value& low, Value coefficient, Value damping) {
+        const Value in = flush(x);
+        const Value l = flush(low);
+        const Value b = flush(band);
+        high = in - l - b * damping;
+        band = coefficient * high + b;
+        low = band * coefficient + l;
+        return low;
     }
 
     // Empties the three states; the tuning stays.
@@ -59,18 +86,54 @@ public:
     float high() const { return highValue; }
     float currentCoefficient() const { return coefficient; }
     float currentDamping() const { return damping; }
-    // For an owner that runs the recursion of a run itself and hands the outputs back.
-    void setOutputs(float high, float band, float low) {
-        highValue = high;
-        bandValue = band;
-        lowValue = low;
-    }
 
 private:
+    friend class StateVariableFilterLanes;
     float sampleRate = 44100.0f;
     float cutoff = 0.0f;
     float damping = 0.0f;
     float coefficient = 0.0f;
     // The three outputs of the last sample are also the filter's state.
     float highValue = 0.0f, bandValue = 0.0f, lowValue = 0.0f;
+};
+
+// Up to four filters side by side, filter k in lane k, for a stage that feeds them on the same
+// frames: the filters' own recursion on lanes, so each lane gives its filter's bits.
+class StateVariableFilterLanes {
+public:
+    StateVariableFilterLanes(const StateVariableFilter* const* filters, int count) {
+        alignas(16) float values[5][4] = {};
+        for (int k = 0; k < count; ++k) {
+            const StateVariableFilter& f = *filters[k];
+            values[0][k] = f.coefficient;
+            values[1][k] = f.damping;
+            values[2][k] = f.highValue;
+            values[3][k] = f.bandValue;
+            values[4][k] = f.lowValue;
+        }
+        coefficient.v = _mm_load_ps(values[0]);
+        damping.v = _mm_load_ps(values[1]);
+        high.v = _mm_load_ps(values[2]);
+        band.v = _mm_load_ps(values[3]);
+        low.v = _mm_load_ps(values[4]);
+    }
+
+    FloatLanes process(FloatLanes x) { return StateVariableFilter::step(x, high, band, low, coefficient, damping); }
+    FloatLanes lowOutputs() const { return low; }
+
+    // The states back into the filters they came from.
+    void store(StateVariableFilter* const* filters, int count) const {
+        alignas(16) float values[3][4];
+        _mm_store_ps(values[0], high.v);
+        _mm_store_ps(values[1], band.v);
+        _mm_store_ps(values[2], low.v);
+        for (int k = 0; k < count; ++k) {
+            filters[k]->highValue = values[0][k];
+            filters[k]->bandValue = values[1][k];
+            filters[k]->lowValue = values[2][k];
+        }
+    }
+
+private:
+    FloatLanes coefficient, damping, high, band, low;
 };

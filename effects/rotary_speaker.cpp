@@ -279,23 +279,16 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
     lines[kLineB]->readAhead(lineB, frames);
 
     StateVariableFilter crossover = crossoverFilter;
-    const __m128 bandCoefficient =
-        lanes::pair(hornPresenceFilter.currentCoefficient(), hornLowFilter.currentCoefficient());
-    const __m128 bandDamping = lanes::pair(hornPresenceFilter.currentDamping(), hornLowFilter.currentDamping());
-    __m128 bandHigh = lanes::pair(hornPresenceFilter.high(), hornLowFilter.high());
-    __m128 bandBand = lanes::pair(hornPresenceFilter.band(), hornLowFilter.band());
-    __m128 bandLow = lanes::pair(hornPresenceFilter.low(), hornLowFilter.low());
+    StateVariableFilter* const hornFilters[2] = {&hornPresenceFilter, &hornLowFilter};
+    StateVariableFilterLanes hornBand(hornFilters, 2);
 
     // Phase stage k of the run is stage 7 - k of chain A and stage 3 - k of chain B.
     AllpassStage stages[8];
     for (int k = 0; k < 8; ++k) stages[k] = phaseStages[k];
-    __m128 stageCoefficient[4], stageMemory[4];
-    const auto takeCoefficients = [&] {
-        for (int k = 0; k < 4; ++k)
-            stageCoefficient[k] = lanes::pair(stages[7 - k].currentCoefficient(), stages[3 - k].currentCoefficient());
-    };
-    takeCoefficients();
-    for (int k = 0; k < 4; ++k) stageMemory[k] = lanes::pair(stages[7 - k].memory(), stages[3 - k].memory());
+    AllpassStage* const chainStage[4][2] = {
+        {&stages[7], &stages[3]}, {&stages[6], &stages[2]}, {&stages[5], &stages[1]}, {&stages[4], &stages[0]}};
+    AllpassStageLanes chain[4];
+    for (int k = 0; k < 4; ++k) chain[k] = AllpassStageLanes(chainStage[k], 2);
     __m128 phaseOut = lanes::pair(phaseOutA, phaseOutB);
     __m128 reflections = lanes::pair(echo1, echo2);
     // What each line feeds back: the other line's output of the previous frame.
@@ -304,8 +297,6 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
     __m128 horns = lanes::pair(hornA, hornB), drums = lanes::pair(drumA, drumB);
 
     run.weight[0] = ownChannelWeight;
-    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 threshold = _mm_set1_ps(kFlushThreshold);
     int start = 0;
     for (int t = 0;; ++t) {
         const int end = ticks.frame(t);
@@ -320,30 +311,19 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
             drum = 5.0f * crossover.low();
             const float high = crossover.high();
 
-            const __m128 in = _mm_set1_ps(flush(high));
-            const __m128 l = lanes::flush(bandLow), b = lanes::flush(bandBand);
-            bandHigh = _mm_sub_ps(_mm_sub_ps(in, l), _mm_mul_ps(b, bandDamping));
-            bandBand = _mm_add_ps(_mm_mul_ps(bandCoefficient, bandHigh), b);
-            bandLow = _mm_add_ps(_mm_mul_ps(bandBand, bandCoefficient), l);
-            horn = static_cast<float>(high + lanes::first(bandLow) * 0.3);
+            const FloatLanes bandLow = hornBand.process(FloatLanes::all(high));
+            horn = static_cast<float>(high + bandLow.first() * 0.3);
             const __m128 hornLanes = _mm_set1_ps(horn);
 
             drums = _mm_set1_ps(drum);
             if (drumModulated) drums = _mm_mul_ps(drumGain, drums);
-            const __m128 bottomPart = _mm_set1_ps(lanes::second(bandLow) * 16.5f);
+            const __m128 bottomPart = _mm_set1_ps(bandLow.second() * 16.5f);
             horns = lanes::flush(_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(hornLanes, otherMod), _mm_set1_ps(3.3f)),
                                             _mm_mul_ps(bottomPart, ownMod)));
 
-            // The allpass stages pass nothing for a vanishing input and keep their memory.
-            __m128 v = _mm_add_ps(_mm_mul_ps(phaseOut, _mm_set1_ps(0.33f)), hornLanes);
-            for (int k = 0; k < 4; ++k) {
-                const __m128 passes = _mm_cmpnlt_ps(_mm_and_ps(v, magnitudeMask), threshold);
-                const __m128 y = _mm_sub_ps(stageMemory[k], _mm_mul_ps(stageCoefficient[k], v));
-                const __m128 memory = _mm_add_ps(_mm_mul_ps(y, stageCoefficient[k]), v);
-                stageMemory[k] = _mm_or_ps(_mm_and_ps(passes, memory), _mm_andnot_ps(passes, stageMemory[k]));
-                v = _mm_and_ps(passes, y);
-            }
-            phaseOut = v;
+            FloatLanes v = FloatLanes{_mm_add_ps(_mm_mul_ps(phaseOut, _mm_set1_ps(0.33f)), hornLanes)};
+            for (AllpassStageLanes& stage : chain) v = stage.process(v);
+            phaseOut = v.v;
             horns = _mm_add_ps(horns, phaseOut);
 
             reflections = lanes::flush(lanes::pair(lineA[i], lineB[i]));
@@ -364,7 +344,7 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
         if (ticks.counter(t) % 100 == 0) updateRotors();
         run.sweep[t] = updateModulators(complex);
         applySweep(run.sweep[t], stages);
-        takeCoefficients();
+        for (int k = 0; k < 4; ++k) chain[k].takeCoefficients(chainStage[k], 2);
         run.weight[t + 1] = ownChannelWeight;
         start = end;
     }
@@ -372,12 +352,8 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
     lines[kLineB]->writeBehind(lineB, frames);
 
     crossoverFilter = crossover;
-    hornPresenceFilter.setOutputs(lanes::first(bandHigh), lanes::first(bandBand), lanes::first(bandLow));
-    hornLowFilter.setOutputs(lanes::second(bandHigh), lanes::second(bandBand), lanes::second(bandLow));
-    for (int k = 0; k < 4; ++k) {
-        stages[7 - k].setMemory(lanes::first(stageMemory[k]));
-        stages[3 - k].setMemory(lanes::second(stageMemory[k]));
-    }
+    hornBand.store(hornFilters, 2);
+    for (int k = 0; k < 4; ++k) chain[k].store(chainStage[k], 2);
     for (int k = 0; k < 8; ++k) phaseStages[k] = stages[k];
     phaseOutA = lanes::first(phaseOut);
     phaseOutB = lanes::second(phaseOut);

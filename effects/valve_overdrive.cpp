@@ -76,37 +76,19 @@ void ValveOverdrive::rampTick() {
 }
 
 float ValveOverdrive::process(float x) {
+    // One frame between two ramp ticks: a run of one stretch at the gains of the last tick.
     takeToneTuning();
+    const bool driven = valveDriveOn.load(std::memory_order_relaxed);
+    run.level[0] = valveLevel.load(std::memory_order_relaxed);
+    run.dryGain[0] = driven ? drivenDryGain : cleanDryGain;
+    run.wetGain[0] = cleanWetGain;
     valveToneFilter.setTuning(toneFilterCoefficient, toneFilterDamping);
-    const float inverse = driveInverse.load(std::memory_order_relaxed);
-    float y;
-    if (valveDriveOn.load(std::memory_order_relaxed)) {
-        const float sine = driveSine.load(std::memory_order_relaxed);
-        valveInputFilter.process(x);
-        const float t = std::atan(valveInputFilter.low() * lowDrive.load(std::memory_order_relaxed));
-        valveShapeFilter.process(6.0f * t);
-        float s = valveShapeFilter.high() +
-                  (valveShapeFilter.band() +
-                   0.25f * std::atan(directDrive.load(std::memory_order_relaxed) * x));
-        // Above the Set threshold the valve clips hard once more.
-        if (std::fabs(x) > params[kValveSet]) s = std::atan(10.0f * s);
-        valveToneFilter.process(s);
-        // The wet part follows the live level, the dry part the level of the last ramp tick.
-        y = ((valveToneFilter.low() * valveLevel.load(std::memory_order_relaxed) * sine) +
-             drivenDryGain * x) *
-            sine * inverse;
-    } else {
-        valveToneFilter.process(x);
-        y = cleanDryGain * x * inverse + valveToneFilter.low() * cleanWetGain;
-    }
-    valveOutputFilter.process(y);
-    return flush(valveOutputFilter.low());
+    runVoicing(&x, singleFrame, 0, 0, driven);
+    return x;
 }
 
 // The ramp never hears the signal, so its ticks are taken first and the samples follow, each
-// stage of the driven voicing over all the frames of a stretch of running ticks before the next:
-// the filters then stay in registers instead of being saved around every call of atan, and the
-// calls themselves give what they gave in any order.
+// filter over all the frames of a stretch of running ticks before the next.
 void ValveOverdrive::processRun(float* monoSignals, const ControlTicks& ticks) {
     const bool on = switchedOn();
     const bool driven = valveDriveOn.load(std::memory_order_relaxed);
@@ -120,11 +102,7 @@ void ValveOverdrive::processRun(float* monoSignals, const ControlTicks& ticks) {
         if (t == count) break;
         if (ticks.counter(t) % 10 == 0) rampTick();
     }
-    const float inverse = driveInverse.load(std::memory_order_relaxed);
     bool tuned = false;
-    // The filters in locals for the run; they belong to the audio thread.
-    StateVariableFilter input = valveInputFilter, shape = valveShapeFilter, tone = valveToneFilter,
-                        output = valveOutputFilter;
     for (int first = 0; first <= count;) {
         if (!run.active[first]) {
             ++first;
@@ -135,84 +113,60 @@ void ValveOverdrive::processRun(float* monoSignals, const ControlTicks& ticks) {
         const int begin = first == 0 ? 0 : ticks.frame(first - 1);
         if (ticks.frame(last) > begin) {
             if (!tuned) {
-                tone.setTuning(toneFilterCoefficient, toneFilterDamping);
+                valveToneFilter.setTuning(toneFilterCoefficient, toneFilterDamping);
                 tuned = true;
             }
-            if (driven) {
-                runDriven(monoSignals, ticks, first, last, input, shape, tone, output);
-            } else {
-                for (int t = first; t <= last; ++t) {
-                    const float dryGain = run.dryGain[t], wetGain = run.wetGain[t];
-                    const int end = ticks.frame(t);
-                    for (int i = t == 0 ? 0 : ticks.frame(t - 1); i < end; ++i) {
-                        const float x = monoSignals[i];
-                        tone.process(x);
-                        const float y = dryGain * x * inverse + tone.low() * wetGain;
-                        monoSignals[i] = flush(output.process(y));
-                    }
-                }
-            }
+            runVoicing(monoSignals, ticks, first, last, driven);
         }
         first = last + 1;
     }
-    valveInputFilter = input;
-    valveShapeFilter = shape;
-    valveToneFilter = tone;
-    valveOutputFilter = output;
 }
 
-// Stretches first to last, running one after the other.
-void ValveOverdrive::runDriven(float* monoSignals, const ControlTicks& ticks, int first, int last,
-                               StateVariableFilter& input, StateVariableFilter& shape,
-                               StateVariableFilter& tone, StateVariableFilter& output) {
-    const float sine = driveSine.load(std::memory_order_relaxed);
+// Stretches first to last, running one after the other, with the gains of run.
+void ValveOverdrive::runVoicing(float* monoSignals, const ControlTicks& ticks, int first, int last,
+                                bool driven) {
     const float inverse = driveInverse.load(std::memory_order_relaxed);
-    const float direct = directDrive.load(std::memory_order_relaxed);
-    const float low = lowDrive.load(std::memory_order_relaxed);
-    const float threshold = params[kValveSet];
     const int begin = first == 0 ? 0 : ticks.frame(first - 1);
-    const int end = ticks.frame(last);
-    StateVariableFilter in = input, sh = shape, tn = tone, out = output;
-    for (int i = begin; i < end; ++i) {
-        const float x = monoSignals[i];
-        in.process(x);
-        run.shaperIn[i] = in.low() * low;
-        run.directIn[i] = direct * x;
-    }
-    for (int i = begin; i < end; ++i) {
-        run.shaperIn[i] = std::atan(run.shaperIn[i]);
-        run.directIn[i] = std::atan(run.directIn[i]);
-    }
-    for (int i = begin; i < end; ++i) {
-        sh.process(6.0f * run.shaperIn[i]);
-        run.shaped[i] = sh.high() + (sh.band() + 0.25f * run.directIn[i]);
-    }
-    // Above the Set threshold the valve clips hard once more.
-    for (int i = begin; i < end; ++i)
-        if (std::fabs(monoSignals[i]) > threshold) run.shaped[i] = std::atan(10.0f * run.shaped[i]);
-    // The output filter's recursion written out: its low state, flushed, is the output of the
-    // frame before, so the flush of the one serves as the other.
-    const float coefficient = out.currentCoefficient(), damping = out.currentDamping();
-    float high = out.high(), band = out.band(), lowState = out.low();
-    float flushedLow = flush(lowState);
-    for (int t = first; t <= last; ++t) {
-        // The wet part follows the live level, the dry part the level of the last ramp tick.
-        const float level = run.level[t], dryGain = run.dryGain[t];
-        const int stop = ticks.frame(t);
-        for (int i = t == 0 ? 0 : ticks.frame(t - 1); i < stop; ++i) {
-            tn.process(run.shaped[i]);
-            const float y = ((tn.low() * level * sine) + dryGain * monoSignals[i]) * sine * inverse;
-            const float b = flush(band);
-            high = flush(y) - flushedLow - b * damping;
-            band = coefficient * high + b;
-            lowState = band * coefficient + flushedLow;
-            flushedLow = flush(lowState);
-            monoSignals[i] = flushedLow;
+    const int n = ticks.frame(last) - begin;
+    float* const x = monoSignals + begin;
+    float* const toneLow = run.toneLow + begin;
+    float* const y = run.shaped + begin;
+    if (driven) {
+        const float sine = driveSine.load(std::memory_order_relaxed);
+        const float direct = directDrive.load(std::memory_order_relaxed);
+        const float low = lowDrive.load(std::memory_order_relaxed);
+        const float threshold = params[kValveSet];
+        float* const shaperIn = run.shaperIn + begin;
+        float* const directIn = run.directIn + begin;
+        valveInputFilter.process(x, n, [&](int i, float, float, float l) { shaperIn[i] = l * low; });
+        for (int i = 0; i < n; ++i) directIn[i] = direct * x[i];
+        for (int i = 0; i < n; ++i) {
+            shaperIn[i] = 6.0f * std::atan(shaperIn[i]);
+            directIn[i] = std::atan(directIn[i]);
+        }
+        float* const shaped = y;
+        valveShapeFilter.process(shaperIn, n, [&](int i, float high, float band, float) {
+            shaped[i] = high + (band + 0.25f * directIn[i]);
+        });
+        // Above the Set threshold the valve clips hard once more.
+        for (int i = 0; i < n; ++i)
+            if (std::fabs(x[i]) > threshold) shaped[i] = std::atan(10.0f * shaped[i]);
+        valveToneFilter.process(shaped, toneLow, n);
+        for (int t = first; t <= last; ++t) {
+            // The wet part follows the live level, the dry part the level of the last ramp tick.
+            const float level = run.level[t], dryGain = run.dryGain[t];
+            const int end = ticks.frame(t) - begin;
+            for (int i = t == 0 ? 0 : ticks.frame(t - 1) - begin; i < end; ++i)
+                y[i] = ((toneLow[i] * level * sine) + dryGain * x[i]) * sine * inverse;
+        }
+    } else {
+        valveToneFilter.process(x, toneLow, n);
+        for (int t = first; t <= last; ++t) {
+            const float dryGain = run.dryGain[t], wetGain = run.wetGain[t];
+            const int end = ticks.frame(t) - begin;
+            for (int i = t == 0 ? 0 : ticks.frame(t - 1) - begin; i < end; ++i)
+                y[i] = dryGain * x[i] * inverse + toneLow[i] * wetGain;
         }
     }
-    out.setOutputs(high, band, lowState);
-    input = in;
-    shape = sh;
-    tone = tn;
-    output = out;
+    valveOutputFilter.process(y, n, [x](int i, float, float, float l) { x[i] = flush(l); });
 }

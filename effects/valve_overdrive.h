@@ -12,7 +12,10 @@ class ValveOverdrive {
 public:
     static constexpr float kRampStep = 0.05f;
 
-    explicit ValveOverdrive(const ParameterValues& params) : params(params) {}
+    explicit ValveOverdrive(const ParameterValues& params) : params(params) {
+        const int32_t betweenTicks = 1;
+        singleFrame.plan(&betweenTicks, 1);
+    }
 
     // Parameter application, from either thread. A switch or Mix value applied again unchanged,
     // as hosts playing automation do every block, leaves the fade and the level alone.
@@ -47,7 +50,7 @@ public:
     // Every 10th frame, after the vibrato ramps.
     void rampTick();
     bool running() const { return switchedOn() || valveRamping.load(std::memory_order_relaxed); }
-    // Once per frame while running: the new mono signal.
+    // One frame while running, between ramp ticks: the new mono signal.
     float process(float x);
     // A run of frames in place, ramp ticks included: equals rampTick on every 10th frame and
     // process on every frame at which the valve runs. Settings are read once per run.
@@ -70,9 +73,7 @@ private:
         if (serial != toneTaken || retuneTone) retune(serial);
     }
     void retune(uint32_t serial);
-    void runDriven(float* monoSignals, const ControlTicks& ticks, int first, int last,
-                   StateVariableFilter& input, StateVariableFilter& shape, StateVariableFilter& tone,
-                   StateVariableFilter& output);
+    void runVoicing(float* monoSignals, const ControlTicks& ticks, int first, int last, bool driven);
 
     const ParameterValues& params;
     // Written by parameter application on either thread, one value at a time; a frame may see a
@@ -104,8 +105,8 @@ private:
     StateVariableFilter valveShapeFilter;
     StateVariableFilter valveToneFilter;
     StateVariableFilter valveOutputFilter;
-    // Audio thread only: a run's ramp, taken before its samples, and the stages of its driven
-    // voicing. Stretch t of a run ends at its tick t; the last one at the run's end.
+    // Audio thread only: a run's ramp, taken before its samples, and the stages of its
+    // voicings. Stretch t of a run ends at its tick t; the last one at the run's end.
     struct Run {
         bool active[ControlTicks::kMaxFrames + 1];
         float level[ControlTicks::kMaxFrames + 1];
@@ -114,5 +115,8 @@ private:
         float shaperIn[ControlTicks::kMaxFrames];
         float directIn[ControlTicks::kMaxFrames];
         float shaped[ControlTicks::kMaxFrames];
+        float toneLow[ControlTicks::kMaxFrames];
     } run{};
+    // A run of one frame without a tick, for process.
+    ControlTicks singleFrame;
 };
