@@ -158,115 +158,48 @@ void RotarySpeaker::applySweep(const Sweep& sweep, AllpassStage* stages) {
 }
 
 RotarySpeaker::Output RotarySpeaker::process(float x, int sampleCounter) {
-    if (sampleCounter % 100 == 0) updateRotors();
-
-    // Crossover: the drum takes the band below 400 Hz, the horn the rest with some presence.
-    crossoverFilter.process(x);
-    drumSignal = 5.0f * crossoverFilter.low();
-    hornSignal = crossoverFilter.high();
-    hornPresenceFilter.process(hornSignal);
-    hornLowFilter.process(hornSignal);
-    hornSignal = static_cast<float>(hornSignal + hornPresenceFilter.low() * 0.3);
-    hornLowSignal = hornLowFilter.low();
-
-    if (sampleCounter % 5 == 0) {
-        const Sweep sweep = updateModulators(params[kComplexOn] > 0.5f);
-        setLineDelay(kLineC, sweep.delayC);
-        setLineDelay(kLineD, sweep.delayD);
-        applySweep(sweep, phaseStages);
-        if (sweep.sweepReflections) {
-            setLineDelay(kLineF, sweep.delayF);
-            setLineDelay(kLineE, sweep.delayE);
-        }
-    }
-
-    if (drumSlowSpeed.load(std::memory_order_relaxed) > 0.0f) {
-        drumA = (drumModA * 0.6f + 1.0f) * drumSignal;
-        drumB = (drumModB * 0.6f + 1.0f) * drumSignal;
-    } else {
-        drumA = drumB = drumSignal;
-    }
-
-    // Each channel's full horn band follows the other microphone's modulator; the subtracted
-    // bottom of the band follows its own.
-    hornA = flush(hornSignal * (hornModB + 3.0f) * 3.3f - hornLowSignal * 16.5f * (hornModA + 3.0f));
-    hornB = flush(hornSignal * (hornModA + 3.0f) * 3.3f - hornLowSignal * 16.5f * (hornModB + 3.0f));
-
-    phaseOutA = phaseStages[4].process(phaseStages[5].process(
-        phaseStages[6].process(phaseStages[7].process(phaseOutA * 0.33f + hornSignal))));
-    phaseOutB = phaseStages[0].process(phaseStages[1].process(
-        phaseStages[2].process(phaseStages[3].process(phaseOutB * 0.33f + hornSignal))));
-    hornA += phaseOutA;
-    hornB += phaseOutB;
-
-    // Each reflection feeds back the other line's output of the previous frame.
-    echo1 = flush(processLine(kLineA, hornA + drumA - hornB * 0.3f - crossFeedback * echo2));
-    echo2 = flush(processLine(kLineB, hornB + drumB - hornA * 0.3f - crossFeedback * echo1Previous));
-    echo1Previous = echo1;
-
-    // The two terms weighted 1.5 are summed in double precision.
-    float channel1, channel2;
-    if (params[kComplexOn] > 0.5f) {
-        // Complex: the modulated drum reaches the output only through the reflections.
-        const float c1 = processLine(kLineC, hornA);
-        const float e1 = processLine(kLineE, echo1);
-        channel1 = static_cast<float>(1.5 * hornSignal + (e1 + (hornA * 0.3f + echo1 * 1.5f + c1)) +
-                                      1.5 * drumSignal);
-        const float c2 = processLine(kLineD, hornB);
-        const float e2 = processLine(kLineF, echo2);
-        channel2 = static_cast<float>(1.5 * hornSignal + (e2 + (hornB * 0.3f + echo2 * 1.5f + c2)) +
-                                      1.5 * drumSignal);
-    } else {
-        const float c1 = processLine(kLineC, hornA);
-        channel1 = static_cast<float>((hornA * 0.3f + echo1 * 1.5f + c1 + drumA) + 1.5 * hornSignal +
-                                      1.5 * drumSignal);
-        const float c2 = processLine(kLineD, hornB);
-        channel2 = static_cast<float>((hornB * 0.3f + echo2 * 1.5f + c2 + drumB) + 1.5 * hornSignal +
-                                      1.5 * drumSignal);
-    }
-
-    channel1 *= 0.033f;
-    channel2 *= 0.033f;
-    const float volume = params[kVolumeMaster];
-    return {(ownChannelWeight * channel1 + channel2) * volume,
-            (ownChannelWeight * channel2 + channel1) * volume};
+    const int32_t counter = sampleCounter;
+    oneFrame.plan(&counter, 1);
+    Output out;
+    processRun(&x, &counter, oneFrame, &out.left, &out.right);
+    return out;
 }
 
-bool RotarySpeaker::runFits(int frames) const {
-#if defined(TWX9_LANES)
-    for (const DelayLine* line : lines)
-        if (!line || !line->usable()) return false;
-    // The reflections are read for the whole run before it is written; at the organ's rates
-    // they are far longer than a run.
-    return lines[kLineA]->readAheadFrames() >= frames && lines[kLineB]->readAheadFrames() >= frames;
-#else
-    (void)frames;
-    return false;
-#endif
+bool RotarySpeaker::present(Line which) const { return lines[which] && lines[which]->usable(); }
+
+int RotarySpeaker::reflectionReach() const {
+    // The reflections are read for a whole run before it is written; at the organ's rates they
+    // are far longer than a run, and at the lowest a run goes in pieces of what they reach.
+    int reach = ControlTicks::kMaxFrames;
+    for (Line which : {kLineA, kLineB})
+        if (present(which) && lines[which]->readAheadFrames() < reach) reach = lines[which]->readAheadFrames();
+    return reach;
 }
 
 void RotarySpeaker::processRun(const float* x, const int32_t* counters, const ControlTicks& ticks,
                                float* left, float* right) {
     const int frames = ticks.frame(ticks.ticks());
-    if (!runFits(frames)) {
-        for (int i = 0; i < frames; ++i) {
-            const Output out = process(x[i], counters[i]);
-            left[i] = out.left;
-            right[i] = out.right;
-        }
+    const int reach = reflectionReach();
+    if (reach >= frames) {
+        runPiece(x, ticks, left, right);
         return;
     }
-#if defined(TWX9_LANES)
+    for (int done = 0; done < frames; done += reach) {
+        const int n = frames - done < reach ? frames - done : reach;
+        piece.plan(counters + done, n);
+        runPiece(x + done, piece, left + done, right + done);
+    }
+}
+
+void RotarySpeaker::runPiece(const float* x, const ControlTicks& ticks, float* left, float* right) {
     const bool complex = params[kComplexOn] > 0.5f;
     const bool drumModulated = drumSlowSpeed.load(std::memory_order_relaxed) > 0.0f;
     const float volume = params[kVolumeMaster];
     runRecursion(x, ticks, complex, drumModulated);
     runSweptLines(ticks, complex);
     runChannelSums(ticks, complex, volume, left, right);
-#endif
 }
 
-#if defined(TWX9_LANES)
 // Lane 0 carries microphone channel 1 (chain A, line A), lane 1 channel 2 (chain B, line B);
 // for the two filters on the horn band lane 0 is the presence filter, lane 1 the bottom filter.
 void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool complex,
@@ -275,8 +208,15 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
     // The reflections' outputs for the run; each is replaced by the line's input of its frame.
     float* const lineA = run.lineA;
     float* const lineB = run.lineB;
-    lines[kLineA]->readAhead(lineA, frames);
-    lines[kLineB]->readAhead(lineB, frames);
+    // A line that could not be had reflects nothing.
+    for (Line which : {kLineA, kLineB}) {
+        float* const out = which == kLineA ? lineA : lineB;
+        if (present(which)) {
+            lines[which]->readAhead(out, frames);
+        } else {
+            for (int i = 0; i < frames; ++i) out[i] = 0.0f;
+        }
+    }
 
     StateVariableFilter crossover = crossoverFilter;
     StateVariableFilter* const hornFilters[2] = {&hornPresenceFilter, &hornLowFilter};
@@ -348,8 +288,8 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
         run.weight[t + 1] = ownChannelWeight;
         start = end;
     }
-    lines[kLineA]->writeBehind(lineA, frames);
-    lines[kLineB]->writeBehind(lineB, frames);
+    if (present(kLineA)) lines[kLineA]->writeBehind(lineA, frames);
+    if (present(kLineB)) lines[kLineB]->writeBehind(lineB, frames);
 
     crossoverFilter = crossover;
     hornBand.store(hornFilters, 2);
@@ -369,33 +309,62 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
     drumB = lanes::second(drums);
 }
 
+namespace {
+
+// processStretches for a set of lines of which some could not be had (null): those give
+// silence, the others run frame by frame and take their delays between the stretches alike.
+template <class NewDelays>
+void processStretchesWithGaps(DelayLine* const* lines, int count, const float* const* in, int inStride,
+                              float (*out)[4], const ControlTicks& ticks, NewDelays&& newDelays) {
+    int start = 0;
+    for (int t = 0;; ++t) {
+        for (int i = start; i < ticks.frame(t); ++i)
+            for (int k = 0; k < count; ++k) out[i][k] = lines[k] ? lines[k]->process(in[k][i * inStride]) : 0.0f;
+        if (t == ticks.ticks()) break;
+        float ms[4] = {};
+        const int setMask = newDelays(t, ms);
+        for (int k = 0; k < count; ++k)
+            if ((setMask & (1 << k)) && lines[k]) lines[k]->setDelayMs(ms[k]);
+        start = ticks.frame(t);
+    }
+}
+
+}  // namespace
+
 void RotarySpeaker::runSweptLines(const ControlTicks& ticks, bool complex) {
-    // Lanes: c1, e1, c2, e2 in Complex mode, otherwise c1, c2.
-    DelayLine* const complexLines[4] = {lines[kLineC], lines[kLineE], lines[kLineD], lines[kLineF]};
-    DelayLine* const plainLines[2] = {lines[kLineC], lines[kLineD]};
-    if (complex) {
-        const float* const in[4] = {&run.hornPair[0][0], &run.echoPair[0][0], &run.hornPair[0][1],
-                                    &run.echoPair[0][1]};
-        DelayLine::processStretches(complexLines, 4, in, 2, run.swept, ticks, [&](int t, float* ms) {
-            const Sweep& sweep = run.sweep[t];
-            ms[0] = sweep.delayC;
-            ms[1] = sweep.delayE;
-            ms[2] = sweep.delayD;
-            ms[3] = sweep.delayF;
-            return sweep.sweepReflections ? 0xf : 0x5;
-        });
-    } else {
-        const float* const in[2] = {&run.hornPair[0][0], &run.hornPair[0][1]};
-        DelayLine::processStretches(plainLines, 2, in, 2, run.swept, ticks, [&](int t, float* ms) {
-            const Sweep& sweep = run.sweep[t];
+    // Lanes: c1, e1, c2, e2 in Complex mode, otherwise c1, c2; lines E and F sweep only in
+    // Complex mode, and are neither written nor read otherwise.
+    const Line order[4] = {kLineC, kLineE, kLineD, kLineF};
+    const Line plainOrder[2] = {kLineC, kLineD};
+    const int count = complex ? 4 : 2;
+    DelayLine* used[4];
+    bool everyLine = true;
+    for (int k = 0; k < count; ++k) {
+        const Line which = complex ? order[k] : plainOrder[k];
+        used[k] = present(which) ? lines[which] : nullptr;
+        everyLine = everyLine && used[k];
+    }
+    const float* const complexIn[4] = {&run.hornPair[0][0], &run.echoPair[0][0], &run.hornPair[0][1],
+                                       &run.echoPair[0][1]};
+    const float* const plainIn[2] = {&run.hornPair[0][0], &run.hornPair[0][1]};
+    const float* const* in = complex ? complexIn : plainIn;
+    const auto delays = [&](int t, float* ms) {
+        const Sweep& sweep = run.sweep[t];
+        if (!complex) {
             ms[0] = sweep.delayC;
             ms[1] = sweep.delayD;
-            if (sweep.sweepReflections) {
-                lines[kLineF]->setDelayMs(sweep.delayF);
-                lines[kLineE]->setDelayMs(sweep.delayE);
-            }
             return 0x3;
-        });
+        }
+        ms[0] = sweep.delayC;
+        ms[1] = sweep.delayE;
+        ms[2] = sweep.delayD;
+        ms[3] = sweep.delayF;
+        return sweep.sweepReflections ? 0xf : 0x5;
+    };
+    if (everyLine) {
+        DelayLine::processStretches(used, count, in, 2, run.swept, ticks, delays);
+    } else {
+        processStretchesWithGaps(used, count, in, 2, run.swept, ticks, delays);
     }
 }
 
@@ -441,4 +410,3 @@ void RotarySpeaker::runChannelSums(const ControlTicks& ticks, bool complex, floa
         start = end;
     }
 }
-#endif

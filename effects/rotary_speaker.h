@@ -54,10 +54,10 @@ public:
     struct Output {
         float left, right;
     };
-    // Once per frame while "Speakers on" is exactly 1.0; the master volume is applied.
+    // One frame while "Speakers on" is exactly 1.0, as a run of one; the master volume is applied.
     Output process(float x, int sampleCounter);
-    // A run of frames: equals process on every frame, with the Complex switch, the master
-    // volume and the drum's slow speed read once per run. counters are the frames' counters.
+    // A run of frames, with the Complex switch, the master volume and the drum's slow speed read
+    // once per run. counters are the frames' counters.
     void processRun(const float* x, const int32_t* counters, const ControlTicks& ticks, float* left,
                     float* right);
 
@@ -78,20 +78,16 @@ private:
     void updateRotors();
     Sweep updateModulators(bool complex);
     void applySweep(const Sweep& sweep, AllpassStage* stages);
-    // The run of processRun in three passes: the recursive signals frame by frame, then the
-    // swept lines each over the run, then the channel sums.
-    bool runFits(int frames) const;
+    bool present(Line which) const;
+    // The longest piece of a run whose reflections can be read before they are written.
+    int reflectionReach() const;
+    // A piece of a run in three passes: the recursive signals frame by frame, then the swept
+    // lines each over the piece, then the channel sums.
+    void runPiece(const float* x, const ControlTicks& ticks, float* left, float* right);
     void runRecursion(const float* x, const ControlTicks& ticks, bool complex, bool drumModulated);
     void runSweptLines(const ControlTicks& ticks, bool complex);
     void runChannelSums(const ControlTicks& ticks, bool complex, float volume, float* left,
                         float* right);
-    float processLine(Line which, float x) {
-        DelayLine* line = lines[which];
-        return line ? line->process(x) : 0.0f;
-    }
-    void setLineDelay(Line which, float ms) {
-        if (DelayLine* line = lines[which]) line->setDelayMs(ms);
-    }
 
     const ParameterValues& params;
     DelayLine* lines[kNumLines] = {};
@@ -135,4 +131,6 @@ private:
         Sweep sweep[kRun];
         float weight[kRun + 1];  // ownChannelWeight from each tick on; [0] before the first
     } run;
+    // The ticks of a single frame, and of a piece of a run.
+    ControlTicks oneFrame, piece;
 };
