@@ -85,7 +85,6 @@ public:
     float band() const { return bandValue; }
     float high() const { return highValue; }
     float currentCoefficient() const { return coefficient; }
-    float currentDamping() const { return damping; }
 
 private:
     friend class StateVariableFilterLanes;
