@@ -30,7 +30,7 @@ public:
         // A vanishing input passes nothing and leaves the memory as it was.
         const auto passes = audible(x);
         memory = choose(passes, next, memory);
-        return choose(passes, y, Value{});
+        return onlyIf(passes, y);
     }
 
     float currentCoefficient() const { return coefficient; }
@@ -41,6 +41,7 @@ private:
     // NaN passes, as it does the comparison |x| < 1e-8.
     static bool audible(float x) { return !(std::fabs(x) < kFlushThreshold); }
     static float choose(bool which, float a, float b) { return which ? a : b; }
+    static float onlyIf(bool which, float a) { return which ? a : 0.0f; }
     static __m128 audible(FloatLanes x) {
         const __m128 magnitude = _mm_and_ps(x.v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
         return _mm_cmpnlt_ps(magnitude, _mm_set1_ps(kFlushThreshold));
@@ -48,6 +49,7 @@ private:
     static FloatLanes choose(__m128 which, FloatLanes a, FloatLanes b) {
         return {_mm_or_ps(_mm_and_ps(which, a.v), _mm_andnot_ps(which, b.v))};
     }
+    static FloatLanes onlyIf(__m128 which, FloatLanes a) { return {_mm_and_ps(which, a.v)}; }
 
     float coefficient = 0.0f;
     float state = 0.0f;

@@ -46,14 +46,14 @@ public:
         return step(x, highValue, bandValue, lowValue, coefficient, damping);
     }
 
-    // A block of n samples with the state in locals; after each sample take(i, high, band, low)
-    // receives its three outputs.
-    template <class Take>
-    void process(const float* in, int n, Take&& take) {
+    // A block of n samples with the state in locals: sample i is in(i), and after it
+    // take(i, high, band, low) receives its three outputs.
+    template <class Source, class Take>
+    void process(int n, Source&& in, Take&& take) {
         float high = highValue, band = bandValue, low = lowValue;
         const float c = coefficient, d = damping;
         for (int i = 0; i < n; ++i) {
-            step(in[i], high, band, low, c, d);
+            step(in(i), high, band, low, c, d);
             take(i, high, band, low);
         }
         highValue = high;
@@ -62,7 +62,7 @@ public:
     }
     // The low output of a block.
     void process(const float* in, float* low, int n) {
-        process(in, n, [low](int i, float, float, float l) { low[i] = l; });
+        process(n, [in](int i) { return in[i]; }, [low](int i, float, float, float l) { low[i] = l; });
     }
 
     // The recursion itself, for one filter in floats or several side by side in lanes: the new

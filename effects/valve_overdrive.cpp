@@ -129,44 +129,49 @@ void ValveOverdrive::runVoicing(float* monoSignals, const ControlTicks& ticks, i
     const int begin = first == 0 ? 0 : ticks.frame(first - 1);
     const int n = ticks.frame(last) - begin;
     float* const x = monoSignals + begin;
-    float* const toneLow = run.toneLow + begin;
-    float* const y = run.shaped + begin;
+    const auto input = [x](int i) { return x[i]; };
+    float* const shaped = run.shaped + begin;
     if (driven) {
-        const float sine = driveSine.load(std::memory_order_relaxed);
         const float direct = directDrive.load(std::memory_order_relaxed);
         const float low = lowDrive.load(std::memory_order_relaxed);
         const float threshold = params[kValveSet];
         float* const shaperIn = run.shaperIn + begin;
         float* const directIn = run.directIn + begin;
-        valveInputFilter.process(x, n, [&](int i, float, float, float l) { shaperIn[i] = l * low; });
-        for (int i = 0; i < n; ++i) directIn[i] = direct * x[i];
+        valveInputFilter.process(n, input, [&](int i, float, float, float l) {
+            shaperIn[i] = l * low;
+            directIn[i] = direct * x[i];
+        });
         for (int i = 0; i < n; ++i) {
             shaperIn[i] = 6.0f * std::atan(shaperIn[i]);
             directIn[i] = std::atan(directIn[i]);
         }
-        float* const shaped = y;
-        valveShapeFilter.process(shaperIn, n, [&](int i, float high, float band, float) {
-            shaped[i] = high + (band + 0.25f * directIn[i]);
-        });
+        valveShapeFilter.process(n, [shaperIn](int i) { return shaperIn[i]; },
+                                 [&](int i, float high, float band, float) {
+                                     shaped[i] = high + (band + 0.25f * directIn[i]);
+                                 });
         // Above the Set threshold the valve clips hard once more.
         for (int i = 0; i < n; ++i)
             if (std::fabs(x[i]) > threshold) shaped[i] = std::atan(10.0f * shaped[i]);
-        valveToneFilter.process(shaped, toneLow, n);
-        for (int t = first; t <= last; ++t) {
+    }
+    const float sine = driveSine.load(std::memory_order_relaxed);
+    // The tone filter in a local, so that it stays in registers beside the output filter.
+    StateVariableFilter tone = valveToneFilter;
+    for (int t = first; t <= last; ++t) {
+        const int from = t == 0 ? 0 : ticks.frame(t - 1) - begin;
+        const float level = run.level[t], dryGain = run.dryGain[t], wetGain = run.wetGain[t];
+        const auto take = [x, from](int i, float, float, float l) { x[from + i] = flush(l); };
+        if (driven) {
             // The wet part follows the live level, the dry part the level of the last ramp tick.
-            const float level = run.level[t], dryGain = run.dryGain[t];
-            const int end = ticks.frame(t) - begin;
-            for (int i = t == 0 ? 0 : ticks.frame(t - 1) - begin; i < end; ++i)
-                y[i] = ((toneLow[i] * level * sine) + dryGain * x[i]) * sine * inverse;
-        }
-    } else {
-        valveToneFilter.process(x, toneLow, n);
-        for (int t = first; t <= last; ++t) {
-            const float dryGain = run.dryGain[t], wetGain = run.wetGain[t];
-            const int end = ticks.frame(t) - begin;
-            for (int i = t == 0 ? 0 : ticks.frame(t - 1) - begin; i < end; ++i)
-                y[i] = dryGain * x[i] * inverse + toneLow[i] * wetGain;
+            valveOutputFilter.process(ticks.frame(t) - begin - from, [&](int i) {
+                const float toneLow = tone.process(shaped[from + i]);
+                return ((toneLow * level * sine) + dryGain * x[from + i]) * sine * inverse;
+            }, take);
+        } else {
+            valveOutputFilter.process(ticks.frame(t) - begin - from, [&](int i) {
+                const float toneLow = tone.process(x[from + i]);
+                return dryGain * x[from + i] * inverse + toneLow * wetGain;
+            }, take);
         }
     }
-    valveOutputFilter.process(y, n, [x](int i, float, float, float l) { x[i] = flush(l); });
+    valveToneFilter = tone;
 }

@@ -115,7 +115,6 @@ private:
         float shaperIn[ControlTicks::kMaxFrames];
         float directIn[ControlTicks::kMaxFrames];
         float shaped[ControlTicks::kMaxFrames];
-        float toneLow[ControlTicks::kMaxFrames];
     } run{};
     // A run of one frame without a tick, for process.
     ControlTicks singleFrame;
