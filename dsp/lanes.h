@@ -1,11 +1,14 @@
 // Float lanes for the stages that run two channels or several lines side by side.
 #pragma once
 
+#include <cstdint>
+
 // Every lane does exactly the IEEE operations of the scalar code it replaces, in the same order,
 // so the results are the same bits; the lanes only save instructions. Both targets of the
-// instrument are x86-64, where these operations are always there.
-#if defined(__SSE2__) || defined(_M_X64)
+// instrument are x86-64, where these operations are always there; this is the one file that
+// spells them.
 #include <emmintrin.h>
+// Still tested by stages that kept a scalar alternative; it is always set.
 #define TWX9_LANES 1
 
 namespace lanes {
@@ -27,5 +30,65 @@ inline float second(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SH
 // The two low lanes swapped.
 inline __m128 swapped(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 2, 0, 1)); }
 
+// Four floats with the arithmetic of float, lane by lane, so that one template of a formula
+// serves a single value and four side by side. A float used with lanes stands in every lane.
+struct Float4 {
+    __m128 v;
+    Float4() : v(_mm_setzero_ps()) {}
+    Float4(__m128 lanes) : v(lanes) {}
+    Float4(float value) : v(_mm_set1_ps(value)) {}
+    Float4(float a, float b, float c, float d) : v(_mm_setr_ps(a, b, c, d)) {}
+
+    static Float4 load(const float* p) { return _mm_loadu_ps(p); }
+    // The two floats at p and p + 1 in lanes 0 and 1, the others 0.
+    static Float4 loadTwo(const float* p) {
+        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    void store(float* p) const { _mm_storeu_ps(p, v); }
+    template <int k>
+    float lane() const {
+        if constexpr (k == 0) return _mm_cvtss_f32(v);
+        else return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(k, k, k, k)));
+    }
+};
+
+inline Float4 operator+(Float4 a, Float4 b) { return _mm_add_ps(a.v, b.v); }
+inline Float4 operator-(Float4 a, Float4 b) { return _mm_sub_ps(a.v, b.v); }
+inline Float4 operator*(Float4 a, Float4 b) { return _mm_mul_ps(a.v, b.v); }
+
+// Lanes of a where a >= b, else +0: the scalar `a >= b ? value : 0` of every lane.
+inline Float4 whereAtLeast(Float4 a, Float4 b, Float4 value) { return _mm_and_ps(_mm_cmpge_ps(a.v, b.v), value.v); }
+inline bool anyAtLeast(Float4 a, Float4 b) { return _mm_movemask_ps(_mm_cmpge_ps(a.v, b.v)) != 0; }
+// a with every lane of magnitude below `limit` made +0; NaN compares false and stays.
+inline Float4 zeroBelow(Float4 a, float limit) {
+    const __m128 magnitude = _mm_and_ps(a.v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+    return _mm_andnot_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(limit)), a.v);
+}
+
+// Each lane truncated towards zero, as static_cast<int>, and stored.
+inline void truncated(Float4 a, int32_t* out) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a.v));
+}
+// a minus its truncation, lane by lane: the fraction of a read position.
+inline Float4 fractionOf(Float4 a) { return _mm_sub_ps(a.v, _mm_cvtepi32_ps(_mm_cvttps_epi32(a.v))); }
+
+// Four rows of four floats turned into four columns: column k holds element k of every row.
+inline void transpose(Float4 a, Float4 b, Float4 c, Float4 d, Float4& c0, Float4& c1, Float4& c2,
+                      Float4& c3) {
+    const __m128 abLow = _mm_unpacklo_ps(a.v, b.v), abHigh = _mm_unpackhi_ps(a.v, b.v);
+    const __m128 cdLow = _mm_unpacklo_ps(c.v, d.v), cdHigh = _mm_unpackhi_ps(c.v, d.v);
+    c0 = _mm_movelh_ps(abLow, cdLow);
+    c1 = _mm_movehl_ps(cdLow, abLow);
+    c2 = _mm_movelh_ps(abHigh, cdHigh);
+    c3 = _mm_movehl_ps(cdHigh, abHigh);
+}
+// The same for two rows, the columns in lanes 0 and 1.
+inline void transpose(Float4 a, Float4 b, Float4& c0, Float4& c1, Float4& c2, Float4& c3) {
+    const __m128 low = _mm_unpacklo_ps(a.v, b.v), high = _mm_unpackhi_ps(a.v, b.v);
+    c0 = low;
+    c1 = _mm_movehl_ps(low, low);
+    c2 = high;
+    c3 = _mm_movehl_ps(high, high);
+}
+
 }  // namespace lanes
-#endif

@@ -4,9 +4,7 @@
 #include <atomic>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "dsp/lanes.h"
 
 namespace {
 
@@ -30,6 +28,54 @@ float nextNoise(std::atomic<uint32_t>& generator) {
 inline float wrapLongStep(float position, float length) {
     const float wrapped = std::fmod(position, length);
     return wrapped >= 0.0f ? wrapped : 0.0f;
+}
+
+// The scalar spellings of the lane operations, so that one template serves a voice alone and
+// four side by side.
+inline float whereAtLeast(float a, float b, float value) { return a >= b ? value : 0.0f; }
+inline float zeroBelow(float a, float limit) { return std::fabs(a) < limit ? 0.0f : a; }
+using lanes::whereAtLeast;
+using lanes::zeroBelow;
+
+// The linear table read between a, the sample at the read position, and b, the next one, at the
+// position's fraction f, scaled by the envelope level.
+template <class T>
+inline T tableSample(T a, T b, T f, T level) {
+    return ((b - a) * f + a) * level;
+}
+
+// The read position one step on, the table length taken off once when it reaches the end; a
+// position that did not reach it has +0 taken off, which leaves it as it is.
+template <class T>
+inline T steppedPosition(T position, T increment, T length) {
+    position = position + increment;
+    return position - whereAtLeast(position, length, length);
+}
+
+// An output between -1e-8 and 1e-8 becomes exactly 0; NaN stays.
+template <class T>
+inline T flushedOutput(T output) {
+    return zeroBelow(output, 1e-8f);
+}
+
+// One sample of the table read at `position`, which moves on by `increment`. Sample 255 takes
+// its second point from the next table in the block (or the guard).
+inline float readTable(const float* table, float& position, float increment, float length, float level) {
+    const int i = static_cast<int>(position);
+    const float out = tableSample(table[i], table[i + 1], position - static_cast<float>(i), level);
+    position = steppedPosition(position, increment, length);
+    // Only a step longer than the table (a high key, bent up, at a very low sample rate) gets
+    // here; the read position must stay inside the table.
+    if (position >= length) position = wrapLongStep(position, length);
+    return out;
+}
+
+// The percussion oscillator one sample on, two multiplications; gives the tone at the level
+// `square`, the square of its envelope.
+inline float percussionTone(float& cosine, float& sine, float coefficient, float volume, float square) {
+    cosine -= coefficient * sine;
+    sine += coefficient * cosine;
+    return cosine * volume * square;
 }
 
 }  // namespace
@@ -74,7 +120,7 @@ void OrganVoice::updateRates() {
     phaseIncrement = static_cast<float>(static_cast<double>(tableLength) /
                                         static_cast<double>(sampleRate)) *
                      noteFrequency[k] * bendFactor;
-    if (percussionState == 0) {
+    if (percussionState == Percussion::Off) {
         // A sounding percussion tone keeps its pitch; only a new one follows the bend.
         float g = percussionRegister * noteFrequency[k];
         while (g > 3800.0f && std::isfinite(g)) g *= 0.5f;
@@ -84,30 +130,31 @@ void OrganVoice::updateRates() {
     }
 }
 
-void OrganVoice::percussionEnvelopeTick(int& state, float& level) const {
+void OrganVoice::percussionEnvelopeTick(Percussion& state, float& level) const {
     switch (state) {
-    case 1:
+    case Percussion::Attack:
         level += attackRate;
-        if (level >= 1.0f) state = 2;  // no clamp: the decay starts from where the attack ended
+        // No clamp: the decay starts from where the attack ended.
+        if (level >= 1.0f) state = Percussion::Decay;
         break;
-    case 2:
+    case Percussion::Decay:
         level -= percussionDecay;
         break;
-    case 3:
+    case Percussion::Release:
         level -= fadeRate;
         break;
-    default:
+    case Percussion::Off:
         break;
     }
-    if ((state == 2 || state == 3) && level <= 0.0f) {
+    if ((state == Percussion::Decay || state == Percussion::Release) && level <= 0.0f) {
         level = 0.0f;
-        state = 0;
+        state = Percussion::Off;
     }
 }
 
 void OrganVoice::startPercussionIfEnabled() {
     if (percussionEnabled && percussionVolume > 0.0f && percussionRegister > 0.0f) {
-        percussionState = 1;
+        percussionState = Percussion::Attack;
         percussionEnvelope = 0.0f;
     }
 }
@@ -129,19 +176,19 @@ void OrganVoice::start(int key, int, const float* table, int length, float bend,
     if (currentKey >= 0) {
         // Still sounding: the old note keeps its key, phase and increment while it fades.
         pendingKey = key;
-        envelopeState = 5;
-        percussionState = 3;
-        active = 1;
+        envelopeState = Envelope::FadeOut;
+        percussionState = Percussion::Release;
+        active = Activity::Sounding;
         return;
     }
-    envelopeState = 1;
+    envelopeState = Envelope::Attack;
     currentKey = key;
     envelope = 0.0f;
     phase = 0.0f;
-    percussionState = 0;
+    percussionState = Percussion::Off;
     updateRates();
     startPercussionIfEnabled();
-    active = 1;
+    active = Activity::Sounding;
 }
 
 void OrganVoice::release(int key) {
@@ -151,25 +198,25 @@ void OrganVoice::release(int key) {
             // could start: under the pedal the fresh note starts and is held, otherwise it is
             // dropped and the fade ends the note, as the key is up.
             if (sustainPedalDown)
-                active = 2;
+                active = Activity::Sustained;
             else
                 pendingKey = -1;
         }
-        envelopeState = 5;
+        envelopeState = Envelope::FadeOut;
     } else if (!sustainPedalDown) {
         // Also a release of the waiting key: the fade becomes the old note's release, and the
         // waiting key, which will now never start, is dropped with it.
         if (key == pendingKey) pendingKey = -1;
-        envelopeState = 4;
+        envelopeState = Envelope::Release;
     } else {
-        active = 2;
+        active = Activity::Sustained;
     }
 }
 
 void OrganVoice::setSustainPedal(bool down) {
     if (down == sustainPedalDown) return;
-    if (!down && active == 2) {
-        envelopeState = 4;
+    if (!down && active == Activity::Sustained) {
+        envelopeState = Envelope::Release;
         // A key waiting here was let go under the pedal, so it must never start: kept, a
         // note-off of the sounding key would turn this release back into the fade, start it,
         // and nothing would release it again.
@@ -200,72 +247,53 @@ void OrganVoice::setPercussion(float volume, float registerHarmonic, float fade)
 
 void OrganVoice::fadeOut() {
     pendingKey = -1;
-    envelopeState = 5;
+    envelopeState = Envelope::FadeOut;
 }
 
 void OrganVoice::reset() {
-    currentKey = -1;
-    pendingKey = -1;
-    envelope = 0.0f;
-    envelopeState = 0;
-    output = 0.0f;
-    clickLevel = 0.0f;
-    percussionRegister = 0.0f;
-    percussionVolume = 0.0f;
-    percussionEnvelope = 0.0f;
-    active = 0;
+    silence();
+    // What a suspend keeps: the pedal, the note's click and sustain, the percussion settings.
     sustainPedalDown = false;
-    phase = 0.0f;
-    phaseIncrement = 0.0f;
+    clickLevel = 0.0f;
     sustain = 0.0f;
     percussionEnabled = false;
-    bendFactor = 1.0f;
+    percussionRegister = 0.0f;
+    percussionVolume = 0.0f;
 }
 
 void OrganVoice::silence() {
     currentKey = -1;
     pendingKey = -1;
     envelope = 0.0f;
-    envelopeState = 0;
+    envelopeState = Envelope::Idle;
+    phase = 0.0f;
     phaseIncrement = 0.0f;
     output = 0.0f;
     percussionEnvelope = 0.0f;
-    active = 0;
-    phase = 0.0f;
+    active = Activity::Free;
     bendFactor = 1.0f;
 }
 
 float OrganVoice::render() {
-    if (active == 0 || currentKey < 0) return 0.0f;
+    if (active == Activity::Free || currentKey < 0) return 0.0f;
 
-    // Sample 255 takes its second point from the next table in the block (or the guard).
-    const int i = static_cast<int>(phase);
-    const float f = phase - static_cast<float>(i);
-    output = ((waveTable[i + 1] - waveTable[i]) * f + waveTable[i]) * envelope;
-    phase += phaseIncrement;
-    const float length = static_cast<float>(tableLength);
-    if (phase >= length) {
-        phase -= length;
-        // Only a step longer than the table (a high key, bent up, at a very low sample rate)
-        // gets here; the read position must stay inside the table.
-        if (phase >= length) phase = wrapLongStep(phase, length);
-    }
+    output = readTable(waveTable, phase, phaseIncrement, static_cast<float>(tableLength), envelope);
 
     if (++envelopeTick > 5) {
         envelopeTick = 0;
         switch (envelopeState) {
-        case 1:
+        case Envelope::Attack:
             if (clickLevel <= 0.0f) envelope += attackRate;
             if (envelope > 1.0f) {
                 envelope = 1.0f;
-                envelopeState = 2;
+                envelopeState = Envelope::AttackComplete;
             }
             break;
-        case 2:
-            envelopeState = 3;
+        case Envelope::AttackComplete:
+            envelopeState = Envelope::Hold;
             break;
-        case 4:
-            if (percussionVolume > 0.0f && sustain == 0.0f) percussionState = 3;
+        case Envelope::Release:
+            if (percussionVolume > 0.0f && sustain == 0.0f) percussionState = Percussion::Release;
             if (clickLevel > 0.0f && sustain == 0.0f) {
                 clickFilter.process(nextNoise(releaseNoise) * clickLevel * 0.3f);
                 output += clickFilter.band() * clickKeyScale * 0.2f;
@@ -276,39 +304,40 @@ float OrganVoice::render() {
                 envelope *= releaseRate;
             if (envelope <= 0.001f) {
                 envelope = 0.0f;
-                envelopeState = 0;
+                envelopeState = Envelope::Idle;
                 currentKey = -1;
                 // A silent voice waits for nothing, so no later note-off can find it.
                 pendingKey = -1;
                 phase = 0.0f;
                 output = 0.0f;
-                active = 0;
+                active = Activity::Free;
             }
             break;
-        case 5:
+        case Envelope::FadeOut:
             envelope -= fadeRate;
             if (envelope <= 0.0f) {
                 envelope = 0.0f;
                 currentKey = -1;
                 if (pendingKey < 0) {
-                    active = 0;
+                    active = Activity::Free;
                 } else {
                     currentKey = pendingKey;
                     pendingKey = -1;
-                    envelopeState = 1;
+                    envelopeState = Envelope::Attack;
                     phase = 0.0f;
-                    percussionState = 0;
+                    percussionState = Percussion::Off;
                     updateRates();
                     startPercussionIfEnabled();
                 }
             }
             break;
-        default:
+        case Envelope::Idle:
+        case Envelope::Hold:
             break;
         }
     }
 
-    if (envelopeState == 1 && clickLevel > 0.0f) {
+    if (envelopeState == Envelope::Attack && clickLevel > 0.0f) {
         const float e = envelope;
         clickFilter.process(nextNoise(attackNoise) * clickLevel * 0.3f);
         const float c = clickFilter.band() * clickKeyScale;
@@ -318,17 +347,16 @@ float OrganVoice::render() {
         output = onset * (2.0f - e) * (output + c);
     }
 
-    if (percussionEnabled && percussionState > 0) {
-        percussionCos -= percussionCoefficient * percussionSin;
-        percussionSin += percussionCoefficient * percussionCos;
-        output += percussionCos * percussionVolume * (percussionEnvelope * percussionEnvelope);
+    if (percussionEnabled && percussionState != Percussion::Off) {
+        output += percussionTone(percussionCos, percussionSin, percussionCoefficient, percussionVolume,
+                                 percussionEnvelope * percussionEnvelope);
         if (++percussionTick > 5) {
             percussionTick = 0;
             percussionEnvelopeTick(percussionState, percussionEnvelope);
         }
     }
 
-    if (output > -1e-8f && output < 1e-8f) output = 0.0f;
+    output = flushedOutput(output);
     return output;
 }
 
@@ -347,34 +375,24 @@ int32_t OrganVoice::renderSteady(int32_t frames, float gain, float* mix) {
     float percussionLevel = percussionEnvelope;
     float percussionSquare = percussionLevel * percussionLevel;
     uint8_t tick = percussionTick;
-    int percussionNow = percussionState;
+    Percussion percussionNow = percussionState;
 
     int32_t n = 0;
     while (n < frames) {
-        const int i = static_cast<int>(position);
-        const float f = position - static_cast<float>(i);
-        out = ((table[i + 1] - table[i]) * f + table[i]) * level;
-        position += increment;
-        if (position >= length) {
-            position -= length;
-            if (position >= length) position = wrapLongStep(position, length);
-        }
+        out = readTable(table, position, increment, length, level);
         if constexpr (kPercussion) {
-            cosine -= coefficient * sine;
-            sine += coefficient * cosine;
-            out += cosine * volume * percussionSquare;
+            out += percussionTone(cosine, sine, coefficient, volume, percussionSquare);
             if (++tick > 5) {
                 tick = 0;
                 percussionEnvelopeTick(percussionNow, percussionLevel);
                 percussionSquare = percussionLevel * percussionLevel;
             }
         }
-        // The same test as -1e-8 < out < 1e-8, NaN included, without a branch.
-        if (std::fabs(out) < 1e-8f) out = 0.0f;
+        out = flushedOutput(out);
         mix[n] += out * gain;
         ++n;
         if constexpr (kPercussion) {
-            if (percussionNow == 0) break;
+            if (percussionNow == Percussion::Off) break;
         }
     }
 
@@ -394,7 +412,7 @@ int32_t OrganVoice::renderSteady(int32_t frames, float gain, float* mix) {
 void OrganVoice::renderAdd(int32_t frames, float gain, float* mix) {
     int32_t n = 0;
     while (n < frames) {
-        if (active == 0 || currentKey < 0) {
+        if (active == Activity::Free || currentKey < 0) {
             // render() gives exactly 0 from here on. 0 times a finite gain is a signed zero, and
             // adding a zero leaves a sum that starts at +0 as it is; a wild gain makes it NaN.
             const float silent = 0.0f * gain;
@@ -402,17 +420,17 @@ void OrganVoice::renderAdd(int32_t frames, float gain, float* mix) {
                 for (; n < frames; ++n) mix[n] += silent;
             return;
         }
-        const int state = envelopeState;
-        if ((state == 1 && clickLevel > 0.0f) || envelopeTick > 5) {
+        const Envelope state = envelopeState;
+        if ((state == Envelope::Attack && clickLevel > 0.0f) || envelopeTick > 5) {
             // The click changes the envelope and the noise every sample: one at a time.
             mix[n] += render() * gain;
             ++n;
             continue;
         }
-        // Ticks in hold (and in the idle state 0) change nothing, so those runs go to the end;
-        // otherwise up to the sample before the next tick, which render() then takes.
+        // Ticks in hold (and when idle) change nothing, so those runs go to the end; otherwise
+        // up to the sample before the next tick, which render() then takes.
         int32_t steady = frames - n;
-        if (state == 1 || state == 2 || state == 4 || state == 5) {
+        if (state != Envelope::Hold && state != Envelope::Idle) {
             const int32_t untilTick = 5 - envelopeTick;
             if (steady > untilTick) steady = untilTick;
             if (steady == 0) {
@@ -421,27 +439,16 @@ void OrganVoice::renderAdd(int32_t frames, float gain, float* mix) {
                 continue;
             }
         }
-        if (percussionEnabled && percussionState > 0)
+        if (percussionEnabled && percussionState != Percussion::Off)
             n += renderSteady<true>(steady, gain, mix + n);
         else
             n += renderSteady<false>(steady, gain, mix + n);
     }
 }
 
-#if defined(__SSE2__)
-namespace {
-
-// The two floats at p and p + 1 in the low half, by one unaligned 64-bit load.
-inline __m128 pairAt(const float* p) {
-    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-}
-
-}  // namespace
-#endif
-
 void OrganVoice::renderHeld(OrganVoice* const* held, int count, const float* gains,
                             float* const* outs, int32_t frames) {
-#if defined(__SSE2__)
+    using lanes::Float4;
     // A lane that plays nothing, for groups of fewer than four: it reads two zeros at 0.
     static const float kSilentTable[2] = {0.0f, 0.0f};
     float unused[kMaxHeldRun];
@@ -465,62 +472,44 @@ void OrganVoice::renderHeld(OrganVoice* const* held, int count, const float* gai
             length[k] = 256.0f;
         }
     }
-    __m128 position = _mm_load_ps(start);
-    const __m128 increment = _mm_load_ps(step), envelope = _mm_load_ps(level);
-    const __m128 size = _mm_load_ps(length), gainOf = _mm_load_ps(gain);
-    const __m128 magnitudeBits = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 tiny = _mm_set1_ps(1e-8f);
-    __m128 o = _mm_setzero_ps();
+    Float4 position = Float4::load(start);
+    const Float4 increment = Float4::load(step), envelope = Float4::load(level);
+    const Float4 size = Float4::load(length), gainOf = Float4::load(gain);
+    Float4 o;
     alignas(16) int32_t index[4];
     for (int32_t n = 0; n < frames; ++n) {
-        // Per lane: i = trunc(phase), f = phase - i, as the scalar conversions give them.
-        const __m128i i = _mm_cvttps_epi32(position);
-        const __m128 f = _mm_sub_ps(position, _mm_cvtepi32_ps(i));
-        _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
         // Each lane's two neighbouring samples in one load, then sorted into a and b.
-        const __m128 p0 = pairAt(tables[0] + index[0]);
-        const __m128 p1 = pairAt(tables[1] + index[1]);
-        const __m128 p2 = pairAt(tables[2] + index[2]);
-        const __m128 p3 = pairAt(tables[3] + index[3]);
-        const __m128 low = _mm_unpacklo_ps(p0, p1);   // a0 a1 b0 b1
-        const __m128 high = _mm_unpacklo_ps(p2, p3);  // a2 a3 b2 b3
-        const __m128 a = _mm_movelh_ps(low, high);
-        const __m128 b = _mm_movehl_ps(high, low);
-        o = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(b, a), f), a), envelope);
-        position = _mm_add_ps(position, increment);
-        // Subtracting +0 leaves the lanes that did not reach the end exactly as they are.
-        position = _mm_sub_ps(position, _mm_and_ps(_mm_cmpge_ps(position, size), size));
-        if (_mm_movemask_ps(_mm_cmpge_ps(position, size))) {
+        lanes::truncated(position, index);
+        Float4 a, b, unusedC, unusedD;
+        lanes::transpose(Float4::loadTwo(tables[0] + index[0]), Float4::loadTwo(tables[1] + index[1]),
+                         Float4::loadTwo(tables[2] + index[2]), Float4::loadTwo(tables[3] + index[3]), a, b,
+                         unusedC, unusedD);
+        o = tableSample(a, b, lanes::fractionOf(position), envelope);
+        position = steppedPosition(position, increment, size);
+        if (lanes::anyAtLeast(position, size)) {
             // A step longer than the table, as render() handles it.
             alignas(16) float p[4];
-            _mm_store_ps(p, position);
+            position.store(p);
             for (int k = 0; k < 4; ++k)
                 if (p[k] >= length[k]) p[k] = wrapLongStep(p[k], length[k]);
-            position = _mm_load_ps(p);
+            position = Float4::load(p);
         }
-        // |o| < 1e-8 becomes exactly 0; NaN compares false and stays.
-        o = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(o, magnitudeBits), tiny), o);
-        const __m128 c = _mm_mul_ps(o, gainOf);
-        out[0][n] = _mm_cvtss_f32(c);
-        out[1][n] = _mm_cvtss_f32(_mm_shuffle_ps(c, c, 1));
-        out[2][n] = _mm_cvtss_f32(_mm_movehl_ps(c, c));
-        out[3][n] = _mm_cvtss_f32(_mm_shuffle_ps(c, c, 3));
+        o = flushedOutput(o);
+        const Float4 c = o * gainOf;
+        out[0][n] = c.lane<0>();
+        out[1][n] = c.lane<1>();
+        out[2][n] = c.lane<2>();
+        out[3][n] = c.lane<3>();
     }
     alignas(16) float last[4], end[4];
-    _mm_store_ps(last, o);
-    _mm_store_ps(end, position);
+    o.store(last);
+    position.store(end);
     for (int k = 0; k < count; ++k) {
         OrganVoice& v = *held[k];
         v.phase = end[k];
         if (frames > 0) v.output = last[k];
         v.envelopeTick = static_cast<uint8_t>((v.envelopeTick + frames) % 6);
     }
-#else
-    for (int k = 0; k < count; ++k) {
-        for (int32_t n = 0; n < frames; ++n) outs[k][n] = 0.0f;
-        held[k]->renderAdd(frames, gains[k], outs[k]);
-    }
-#endif
 }
 
 void OrganVoice::clearSignalState() {
@@ -534,18 +523,19 @@ void OrganVoice::clearSignalState() {
     if (!std::isfinite(clickLevel)) clickLevel = 0.0f;
     // A huge fade time makes the percussion's decay step negative: its envelope then grows
     // without end (its square overflows long before it does) and it never stops by itself.
-    const bool endless = (percussionState == 1 || percussionState == 2) && !(percussionDecay > 0.0f);
+    const bool endless = (percussionState == Percussion::Attack || percussionState == Percussion::Decay) &&
+                         !(percussionDecay > 0.0f);
     if (endless || !std::isfinite(percussionEnvelope)) {
         percussionEnvelope = 0.0f;
-        percussionState = 0;
+        percussionState = Percussion::Off;
     }
     // Likewise a huge sustain time turns the release step negative: the envelope of a released
     // note then grows until it is infinite. That note was let go; it ends as a release ends.
     if (!std::isfinite(envelope)) {
         envelope = 0.0f;
-        envelopeState = 0;
+        envelopeState = Envelope::Idle;
         currentKey = -1;
         pendingKey = -1;
-        active = 0;
+        active = Activity::Free;
     }
 }

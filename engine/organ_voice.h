@@ -11,6 +11,13 @@ class OrganVoice {
 public:
     static constexpr int kNotes = 128;
 
+    // The main envelope's stages. A voice freed by a fade without a waiting key stays in
+    // FadeOut, not sounding; it behaves as Idle.
+    enum class Envelope : uint8_t { Idle, Attack, AttackComplete, Hold, Release, FadeOut };
+    enum class Percussion : uint8_t { Off, Attack, Decay, Release };
+    // Sustained: still sounding, its key let go while the sustain pedal was down.
+    enum class Activity : uint8_t { Free, Sounding, Sustained };
+
     OrganVoice();
 
     // Keys are voice keys, MIDI key - 12. The velocity is accepted and not used.
@@ -28,14 +35,15 @@ public:
     // True while the voice may step a shared click-noise generator in the next samples: an
     // attack or release with a click, or a fade that may go on into such an attack.
     bool mayUseNoise() const {
-        return active != 0 && currentKey >= 0 && clickLevel > 0.0f &&
-               (envelopeState == 1 || envelopeState == 4 || envelopeState == 5);
+        return active != Activity::Free && currentKey >= 0 && clickLevel > 0.0f &&
+               (envelopeState == Envelope::Attack || envelopeState == Envelope::Release ||
+                envelopeState == Envelope::FadeOut);
     }
     // True while the voice holds its note with nothing but the table read to do: hold state,
     // no click, no percussion sounding. Such a voice stays so for a whole run.
     bool isHeldSteady() const {
-        return active != 0 && currentKey >= 0 && envelopeState == 3 && envelopeTick <= 5 &&
-               !(percussionEnabled && percussionState > 0);
+        return active != Activity::Free && currentKey >= 0 && envelopeState == Envelope::Hold &&
+               envelopeTick <= 5 && !(percussionEnabled && percussionState != Percussion::Off);
     }
     // Renders `frames` samples (at most kMaxHeldRun) of up to four voices that are all
     // isHeldSteady(), as render() would, and stores each sample times gains[k] in outs[k].
@@ -57,7 +65,7 @@ public:
     // Immediate stop at suspend; the pedal state and the percussion settings stay.
     void silence();
 
-    bool isActive() const { return active != 0; }
+    bool isActive() const { return active != Activity::Free; }
     bool holdsKey(int key) const { return key == currentKey || key == pendingKey; }
 
     // Both click-noise generators back to their first value, for tests that play the same
@@ -67,8 +75,8 @@ public:
     // What a test needs to see of the voice.
     int key() const { return currentKey; }
     int waitingKey() const { return pendingKey; }
-    int state() const { return envelopeState; }
-    int percussion() const { return percussionState; }
+    Envelope state() const { return envelopeState; }
+    Percussion percussion() const { return percussionState; }
     float envelopeLevel() const { return envelope; }
     float increment() const { return phaseIncrement; }
     float releaseStep() const { return releaseRate; }
@@ -82,9 +90,9 @@ private:
     void updateRates();
     void startPercussionIfEnabled();
     // One tick of the percussion envelope, on the state and level given (members or locals).
-    void percussionEnvelopeTick(int& state, float& level) const;
+    void percussionEnvelopeTick(Percussion& state, float& level) const;
 
-    int active = 0;  // 0 free, 1 sounding, 2 sounding with the key released under the pedal
+    Activity active = Activity::Free;
     int currentKey = -1;
     int pendingKey = -1;  // starts when the fade-out ends
     const float* waveTable = nullptr;
@@ -94,7 +102,7 @@ private:
     float phaseIncrement = 0.0f;
     float output = 0.0f;
     float envelope = 0.0f;
-    int envelopeState = 0;  // 0 idle, 1 attack, 2 attack complete, 3 hold, 4 release, 5 fade-out
+    Envelope envelopeState = Envelope::Idle;
     uint8_t envelopeTick = 0;
     float sustain = 0.0f;
     bool sustainPedalDown = false;
@@ -105,7 +113,7 @@ private:
     // Envelope steps per tick of 6 samples; the click rate is per sample.
     float attackRate = 0.0f, clickRate = 0.0f, releaseRate = 0.0f, fadeRate = 0.0f;
     bool percussionEnabled = false;
-    int percussionState = 0;  // 0 off, 1 attack, 2 decay, 3 release
+    Percussion percussionState = Percussion::Off;
     uint8_t percussionTick = 0;
     float percussionEnvelope = 0.0f;
     float percussionVolume = 0.0f;

@@ -8,6 +8,9 @@
 
 namespace {
 
+using Envelope = OrganVoice::Envelope;
+using Percussion = OrganVoice::Percussion;
+
 // A table of 256 samples and the first sample of the table after it.
 struct Table {
     std::vector<float> samples = std::vector<float>(257, 0.0f);
@@ -37,7 +40,7 @@ int renderUntil(OrganVoice& voice, int limit, bool (*done)(const OrganVoice&)) {
     return -1;
 }
 
-bool holding(const OrganVoice& v) { return v.state() == 3; }
+bool holding(const OrganVoice& v) { return v.state() == Envelope::Hold; }
 bool silent(const OrganVoice& v) { return !v.isActive(); }
 
 OrganVoice freshVoice(float rate) {
@@ -73,7 +76,7 @@ TEST(OrganVoice, AttackWithoutClickRisesByTheAttackRatePerTick) {
     play(voice, table, {});
     for (int n = 0; n < 6; ++n) voice.render();
     EXPECT_FLOAT_EQ(voice.envelopeLevel(), 0.1f);
-    EXPECT_EQ(voice.state(), 1);
+    EXPECT_EQ(voice.state(), Envelope::Attack);
     // about 60 samples to the top, then one tick to the hold
     const int samples = 6 + renderUntil(voice, 200, holding);
     EXPECT_GE(samples, 60);
@@ -136,8 +139,8 @@ TEST(OrganVoice, ReleaseClicksOnlyWithoutSustain) {
             clicking.render();
             plain.render();
         }
-        ASSERT_EQ(clicking.state(), 3);
-        ASSERT_EQ(plain.state(), 3);
+        ASSERT_EQ(clicking.state(), Envelope::Hold);
+        ASSERT_EQ(plain.state(), Envelope::Hold);
         clicking.release(57);
         plain.release(57);
         int differing = 0;
@@ -158,12 +161,12 @@ TEST(OrganVoice, NewKeyOnASoundingVoiceFadesThenStartsFresh) {
     play(voice, table, {44100.0f, 52});
     EXPECT_EQ(voice.key(), 40);
     EXPECT_EQ(voice.waitingKey(), 52);
-    EXPECT_EQ(voice.state(), 5);
+    EXPECT_EQ(voice.state(), Envelope::FadeOut);
     voice.release(40);  // releasing the old key during the fade changes nothing
     const int samples = renderUntil(voice, 1000, [](const OrganVoice& v) { return v.key() == 52; });
     ASSERT_GT(samples, 0);
     EXPECT_LE(samples, 34 * 6);
-    EXPECT_EQ(voice.state(), 1);
+    EXPECT_EQ(voice.state(), Envelope::Attack);
     EXPECT_EQ(voice.envelopeLevel(), 0.0f);
     EXPECT_EQ(voice.waitingKey(), -1);
 }
@@ -182,7 +185,8 @@ TEST(OrganVoice, KeyLetGoBeforeItsRestartDoesNotHang) {
         renderUntil(voice, 1000, holding);
         play(voice, table, {});  // the same key struck again while it sounds
         voice.release(57);
-        renderUntil(voice, 400, [](const OrganVoice& v) { return v.state() != 5 || !v.isActive(); });
+        renderUntil(voice, 400,
+                    [](const OrganVoice& v) { return v.state() != Envelope::FadeOut || !v.isActive(); });
         EXPECT_EQ(voice.isActive(), c.soundsAfterFade);
         if (c.pedal) {
             voice.setSustainPedal(false);
@@ -204,7 +208,7 @@ TEST(OrganVoice, KeyTappedUnderThePedalDuringASteal) {
     voice.release(52);
     voice.render();
     voice.setSustainPedal(false);
-    EXPECT_EQ(voice.state(), 4);
+    EXPECT_EQ(voice.state(), Envelope::Release);
     EXPECT_FALSE(voice.holdsKey(52));
     voice.release(40);
     EXPECT_GT(renderUntil(voice, 2000, silent), 0);
@@ -217,7 +221,7 @@ TEST(OrganVoice, ReleaseOfTheWaitingKeyReleasesTheOldNote) {
     renderUntil(voice, 1000, holding);
     play(voice, table, {44100.0f, 52});
     voice.release(52);
-    EXPECT_EQ(voice.state(), 4);
+    EXPECT_EQ(voice.state(), Envelope::Release);
     EXPECT_GT(renderUntil(voice, 2000, silent), 0);
     EXPECT_EQ(voice.key(), -1);
     EXPECT_FALSE(voice.holdsKey(52));
@@ -231,9 +235,9 @@ TEST(OrganVoice, SustainPedalHoldsAReleasedKeyUntilItGoesUp) {
     renderUntil(voice, 1000, holding);
     voice.release(57);
     EXPECT_EQ(renderUntil(voice, 5000, silent), -1);
-    EXPECT_EQ(voice.state(), 3);
+    EXPECT_EQ(voice.state(), Envelope::Hold);
     voice.setSustainPedal(false);
-    EXPECT_EQ(voice.state(), 4);
+    EXPECT_EQ(voice.state(), Envelope::Release);
     EXPECT_GT(renderUntil(voice, 2000, silent), 0);
 }
 
@@ -241,10 +245,10 @@ TEST(OrganVoice, PercussionStartsOnlyWithRegisterAndVolume) {
     struct Case {
         bool on;
         float volume, registerHarmonic;
-        int state;
+        Percussion state;
     };
-    const Case cases[] = {{true, 0.5f, 4.0f, 1}, {false, 0.5f, 4.0f, 0},
-                          {true, 0.0f, 4.0f, 0}, {true, 0.5f, 0.0f, 0}};
+    const Case cases[] = {{true, 0.5f, 4.0f, Percussion::Attack}, {false, 0.5f, 4.0f, Percussion::Off},
+                          {true, 0.0f, 4.0f, Percussion::Off}, {true, 0.5f, 0.0f, Percussion::Off}};
     const Table table;
     for (const Case& c : cases) {
         OrganVoice voice = freshVoice(44100.0f);
@@ -289,11 +293,11 @@ TEST(OrganVoice, PercussionAfterReleaseDependsOnSustain) {
         note.percussion = true;
         note.sustain = sustain;
         play(voice, table, note);
-        renderUntil(voice, 2000, [](const OrganVoice& v) { return v.percussion() == 2; });
+        renderUntil(voice, 2000, [](const OrganVoice& v) { return v.percussion() == Percussion::Decay; });
         voice.release(57);
         for (int n = 0; n < 12; ++n) voice.render();
         // without sustain it falls at the fade rate; with sustain it keeps decaying
-        EXPECT_EQ(voice.percussion(), sustain == 0.0f ? 3 : 2);
+        EXPECT_EQ(voice.percussion(), sustain == 0.0f ? Percussion::Release : Percussion::Decay);
     }
 }
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+using Envelope = OrganVoice::Envelope;
+
 constexpr int kUpper = 0, kLower = 1, kPedal = 2;
 
 struct Pool {
@@ -70,7 +72,7 @@ TEST(VoicePool, KeysBelowTwelveNeverSound) {
     pool.on(12, kUpper);
     EXPECT_EQ(pool.voices->voice(0).key(), 0);
     pool.off(11, kUpper);
-    EXPECT_EQ(pool.voices->voice(0).state(), 1);
+    EXPECT_EQ(pool.voices->voice(0).state(), Envelope::Attack);
 }
 
 TEST(VoicePool, PedalHasOneVoiceOfItsOwn) {
@@ -82,7 +84,7 @@ TEST(VoicePool, PedalHasOneVoiceOfItsOwn) {
     pool.run(300);
     EXPECT_EQ(pool.voices->voice(11).key(), 26);
     pool.off(36, kPedal);  // the old pedal key has no voice any more
-    EXPECT_NE(pool.voices->voice(11).state(), 4);
+    EXPECT_NE(pool.voices->voice(11).state(), Envelope::Release);
     for (int slot = 0; slot < 11; ++slot) EXPECT_FALSE(pool.voices->voice(slot).isActive());
 }
 
