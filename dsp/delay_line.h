@@ -82,8 +82,7 @@ public:
     }
 
     // Two or four interpolating lines stepped together, one line per lane: equals processRun on
-    // each, line k writing in[k][i * inStride] and giving out[i][k]. Each lane does exactly the
-    // operations of interpolated(), so the results are the same bits.
+    // each, line k writing in[k][i * inStride] and giving out[i][k].
     static void processRunTogether(DelayLine* const* lines, int count, const float* const* in,
                                    int inStride, float (*out)[4], int n) {
         bool clear = count == 2 || count == 4;
@@ -96,227 +95,141 @@ public:
             clear = line.usable() && line.interpolate && write[k] + n <= line.size && read[k] >= 1 &&
                     read[k] + n + 2 <= line.size;
         }
-#if defined(TWX9_LANES)
-        if (clear) {
-            float* w[4];
-            const float* r[4];
-            alignas(16) float f[4] = {}, f2[4] = {}, f3[4] = {};
-            for (int k = 0; k < count; ++k) {
-                DelayLine& line = *lines[k];
-                w[k] = line.samples + write[k];
-                r[k] = line.samples + read[k] - 1;
-                f[k] = line.fraction;
-                f2[k] = line.fraction2;
-                f3[k] = line.fraction3;
-            }
-            const __m128 vf = _mm_load_ps(f), vf2 = _mm_load_ps(f2), vf3 = _mm_load_ps(f3);
-            for (int i = 0; i < n; ++i) {
-                __m128 xm1, x0, x1, x2;
-                if (count == 4) {
-                    for (int k = 0; k < 4; ++k) w[k][i] = in[k][i * inStride];
-                    neighboursOfFour(r[0] + i, r[1] + i, r[2] + i, r[3] + i, xm1, x0, x1, x2);
-                } else {
-                    w[0][i] = in[0][i * inStride];
-                    w[1][i] = in[1][i * inStride];
-                    neighboursOfTwo(r[0] + i, r[1] + i, xm1, x0, x1, x2);
-                }
-                _mm_storeu_ps(out[i], interpolatedLanes(xm1, x0, x1, x2, vf, vf2, vf3));
-            }
-            for (int k = 0; k < count; ++k) {
-                DelayLine& line = *lines[k];
-                line.writeIndex = write[k] + n >= line.size ? 0 : write[k] + n;
-                line.readIndex = read[k] + n >= line.size ? 0 : read[k] + n;
-            }
+        if (!clear) {
+            for (int i = 0; i < n; ++i)
+                for (int k = 0; k < count; ++k) out[i][k] = lines[k]->process(in[k][i * inStride]);
             return;
         }
-#endif
-        for (int i = 0; i < n; ++i)
-            for (int k = 0; k < count; ++k) out[i][k] = lines[k]->process(in[k][i * inStride]);
+        float* samplesOf[4];
+        float f[4] = {}, f2[4] = {}, f3[4] = {};
+        for (int k = 0; k < count; ++k) {
+            samplesOf[k] = lines[k]->samples;
+            f[k] = lines[k]->fraction;
+            f2[k] = lines[k]->fraction2;
+            f3[k] = lines[k]->fraction3;
+        }
+        runClear(count, samplesOf, write, read, in, inStride, lanes::Float4::load(f), lanes::Float4::load(f2),
+                 lanes::Float4::load(f3), out, n);
+        for (int k = 0; k < count; ++k) {
+            DelayLine& line = *lines[k];
+            line.writeIndex = write[k] + n >= line.size ? 0 : write[k] + n;
+            line.readIndex = read[k] + n >= line.size ? 0 : read[k] + n;
+        }
     }
 
     // processRunTogether over each stretch of a run, stretch t ending at tick t (the last at the
     // run's end), and between stretch t and t + 1 setDelayMs(ms[k]) on line k for every
     // lane k that newDelays(t, ms) sets in the mask it returns (bit k for lane k). The lines'
-    // positions and fractions stay in lanes for the whole run, and each lane does exactly the
-    // arithmetic of setDelayMs, so the results are the same bits.
+    // positions and fractions stay in lanes for the whole run.
     template <class NewDelays>
     static void processStretches(DelayLine* const* lines, int count, const float* const* in,
                                  int inStride, float (*out)[4], const ControlTicks& ticks,
                                  NewDelays&& newDelays) {
-        bool clear = count == 2 || count == 4;
-        for (int k = 0; k < count && clear; ++k) {
-            const DelayLine& line = *lines[k];
-            clear = line.usable() && line.interpolate && line.size > 0;
-        }
-#if defined(TWX9_LANES)
-        if (clear) {
-            alignas(16) float f[4] = {}, f2[4] = {}, f3[4] = {}, rate[4] = {}, sizes[4] = {},
-                              lastIndex[4] = {}, position[4] = {}, delay[4] = {};
-            alignas(16) int readAt[4] = {}, writeAt[4] = {}, size[4] = {};
-            float* samplesOf[4];
-            for (int k = 0; k < count; ++k) {
-                DelayLine& line = *lines[k];
-                samplesOf[k] = line.samples;
-                f[k] = line.fraction;
-                f2[k] = line.fraction2;
-                f3[k] = line.fraction3;
-                rate[k] = line.sampleRate;
-                size[k] = line.size;
-                sizes[k] = static_cast<float>(line.size);
-                lastIndex[k] = static_cast<float>(line.size - 1);
-                position[k] = line.readPosition;
-                delay[k] = line.delaySamples;
-                readAt[k] = line.readIndex;
-                writeAt[k] = line.writeIndex;
-            }
-            // Lanes past count pass every test: index 1 of a line longer than any run.
-            for (int k = count; k < 4; ++k) {
-                size[k] = 1 << 30;
-                readAt[k] = 1;
-            }
-            __m128 vf = _mm_load_ps(f), vf2 = _mm_load_ps(f2), vf3 = _mm_load_ps(f3);
-            __m128 vPosition = _mm_load_ps(position), vDelay = _mm_load_ps(delay);
-            __m128i vRead = _mm_load_si128(reinterpret_cast<const __m128i*>(readAt));
-            __m128i vWrite = _mm_load_si128(reinterpret_cast<const __m128i*>(writeAt));
-            const __m128i vSize = _mm_load_si128(reinterpret_cast<const __m128i*>(size));
-            const __m128i vLast = _mm_sub_epi32(vSize, _mm_set1_epi32(1));
-            const __m128 vRate = _mm_load_ps(rate), vSizes = _mm_load_ps(sizes), vLastIndex = _mm_load_ps(lastIndex);
+        using lanes::Float4;
+        bool fit = count == 2 || count == 4;
+        for (int k = 0; k < count && fit; ++k)
+            fit = lines[k]->usable() && lines[k]->interpolate && lines[k]->size > 0;
+        if (!fit) {
             int start = 0;
             for (int t = 0;; ++t) {
-                const int end = ticks.frame(t), n = end - start;
-                // Every read and write of the stretch inside the buffer: 1 <= read,
-                // read + n + 2 <= size and write + n <= size.
-                const __m128i low = _mm_cmpgt_epi32(vRead, _mm_setzero_si128());
-                const __m128i high = _mm_cmplt_epi32(_mm_add_epi32(vRead, _mm_set1_epi32(n + 1)), vSize);
-                const __m128i written = _mm_cmplt_epi32(_mm_add_epi32(vWrite, _mm_set1_epi32(n - 1)), vSize);
-                if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_and_si128(low, high), written))) == 0xf) {
-                    _mm_store_si128(reinterpret_cast<__m128i*>(readAt), vRead);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(writeAt), vWrite);
-                    // The pointers in locals: the stores could otherwise alias the array of them.
-                    const int last = count - 1, third = count == 4 ? 2 : 0, second = count == 4 ? 1 : 0;
-                    float* const w0 = samplesOf[0] + writeAt[0];
-                    float* const w1 = samplesOf[second] + writeAt[second];
-                    float* const w2 = samplesOf[third] + writeAt[third];
-                    float* const w3 = samplesOf[last] + writeAt[last];
-                    const float* const r0 = samplesOf[0] + readAt[0] - 1;
-                    const float* const r1 = samplesOf[second] + readAt[second] - 1;
-                    const float* const r2 = samplesOf[third] + readAt[third] - 1;
-                    const float* const r3 = samplesOf[last] + readAt[last] - 1;
-                    const float* const in0 = in[0] + start * inStride;
-                    const float* const in1 = in[second] + start * inStride;
-                    const float* const in2 = in[third] + start * inStride;
-                    const float* const in3 = in[last] + start * inStride;
-                    for (int i = 0; i < n; ++i) {
-                        __m128 xm1, x0, x1, x2;
-                        const int j = i * inStride;
-                        if (count == 4) {
-                            const float v0 = in0[j], v1 = in1[j], v2 = in2[j], v3 = in3[j];
-                            w0[i] = v0;
-                            w1[i] = v1;
-                            w2[i] = v2;
-                            w3[i] = v3;
-                            neighboursOfFour(r0 + i, r1 + i, r2 + i, r3 + i, xm1, x0, x1, x2);
-                        } else {
-                            const float v0 = in0[j], v1 = in3[j];
-                            w0[i] = v0;
-                            w3[i] = v1;
-                            neighboursOfTwo(r0 + i, r3 + i, xm1, x0, x1, x2);
-                        }
-                        _mm_storeu_ps(out[start + i], interpolatedLanes(xm1, x0, x1, x2, vf, vf2, vf3));
-                    }
-                    vRead = _mm_add_epi32(vRead, _mm_set1_epi32(n));
-                    vWrite = _mm_add_epi32(vWrite, _mm_set1_epi32(n));
-                    vWrite = _mm_andnot_si128(_mm_cmpeq_epi32(vWrite, vSize), vWrite);
-                } else {
-                    // A read or write that wraps: the stretch line by line, the positions handed over.
-                    _mm_store_si128(reinterpret_cast<__m128i*>(readAt), vRead);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(writeAt), vWrite);
-                    _mm_store_ps(f, vf);
-                    _mm_store_ps(f2, vf2);
-                    _mm_store_ps(f3, vf3);
-                    const float* shifted[4];
-                    for (int k = 0; k < count; ++k) {
-                        DelayLine& line = *lines[k];
-                        line.readIndex = readAt[k];
-                        line.writeIndex = writeAt[k];
-                        line.fraction = f[k];
-                        line.fraction2 = f2[k];
-                        line.fraction3 = f3[k];
-                        shifted[k] = in[k] + start * inStride;
-                    }
-                    for (int i = 0; i < n; ++i)
-                        for (int k = 0; k < count; ++k)
-                            out[start + i][k] = lines[k]->process(shifted[k][i * inStride]);
-                    for (int k = 0; k < count; ++k) {
-                        readAt[k] = lines[k]->readIndex;
-                        writeAt[k] = lines[k]->writeIndex;
-                    }
-                    vRead = _mm_load_si128(reinterpret_cast<const __m128i*>(readAt));
-                    vWrite = _mm_load_si128(reinterpret_cast<const __m128i*>(writeAt));
-                }
+                const float* shifted[4];
+                for (int k = 0; k < count; ++k) shifted[k] = in[k] + start * inStride;
+                processRunTogether(lines, count, shifted, inStride, out + start, ticks.frame(t) - start);
                 if (t == ticks.ticks()) break;
-                alignas(16) float ms[4] = {};
+                float ms[4] = {};
                 const int setMask = newDelays(t, ms);
-                if (setMask != 0) {
-                    const __m128i bits = _mm_set_epi32(8, 4, 2, 1);
-                    const __m128i set = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(setMask), bits), bits);
-                    const __m128 setF = _mm_castsi128_ps(set);
-                    const auto choose = [](__m128 mask, __m128 yes, __m128 no) {
-                        return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
-                    };
-                    __m128 d = _mm_mul_ps(_mm_mul_ps(_mm_load_ps(ms), vRate), _mm_set1_ps(0.001f));
-                    const __m128 atLeast = _mm_cmpge_ps(d, _mm_set1_ps(0.1f));  // false for NaN
-                    const __m128 tooLong = _mm_and_ps(atLeast, _mm_cmpge_ps(d, vSizes));
-                    d = choose(atLeast, d, _mm_set1_ps(0.1f));
-                    d = choose(tooLong, vLastIndex, d);
-                    vDelay = choose(setF, d, vDelay);
-                    __m128 position2 = _mm_sub_ps(_mm_cvtepi32_ps(vWrite), d);
-                    position2 = choose(_mm_cmplt_ps(position2, _mm_setzero_ps()), _mm_add_ps(position2, vSizes), position2);
-                    __m128i index = _mm_cvttps_epi32(position2);
-                    const __m128i past = _mm_cmpgt_epi32(index, vLast);
-                    index = _mm_or_si128(_mm_and_si128(past, vLast), _mm_andnot_si128(past, index));
-                    const __m128 fraction = _mm_sub_ps(position2, _mm_cvtepi32_ps(index));
-                    const __m128 square = _mm_mul_ps(fraction, fraction);
-                    vPosition = choose(setF, position2, vPosition);
-                    vRead = _mm_or_si128(_mm_and_si128(set, index), _mm_andnot_si128(set, vRead));
-                    vf = choose(setF, fraction, vf);
-                    vf2 = choose(setF, square, vf2);
-                    vf3 = choose(setF, _mm_mul_ps(square, fraction), vf3);
-                }
-                start = end;
+                for (int k = 0; k < count; ++k)
+                    if (setMask & (1 << k)) lines[k]->setDelayMs(ms[k]);
+                start = ticks.frame(t);
             }
-            _mm_store_si128(reinterpret_cast<__m128i*>(readAt), vRead);
-            _mm_store_si128(reinterpret_cast<__m128i*>(writeAt), vWrite);
-            _mm_store_ps(f, vf);
-            _mm_store_ps(f2, vf2);
-            _mm_store_ps(f3, vf3);
-            _mm_store_ps(position, vPosition);
-            _mm_store_ps(delay, vDelay);
+            return;
+        }
+        float* samplesOf[4];
+        int size[4], write[4], read[4];
+        float rate[4], length[4], position[4], delay[4], f[4], f2[4], f3[4];
+        // Lanes past count repeat line 0; nothing of them is used.
+        for (int k = 0; k < 4; ++k) {
+            const DelayLine& line = *lines[k < count ? k : 0];
+            samplesOf[k] = line.samples;
+            size[k] = line.size;
+            write[k] = line.writeIndex;
+            read[k] = line.readIndex;
+            rate[k] = line.sampleRate;
+            length[k] = static_cast<float>(line.size);
+            position[k] = line.readPosition;
+            delay[k] = line.delaySamples;
+            f[k] = line.fraction;
+            f2[k] = line.fraction2;
+            f3[k] = line.fraction3;
+        }
+        const Float4 vRate = Float4::load(rate), vLength = Float4::load(length);
+        Float4 vPosition = Float4::load(position), vDelay = Float4::load(delay);
+        Float4 vf = Float4::load(f), vf2 = Float4::load(f2), vf3 = Float4::load(f3);
+        // The state of the lanes back into the lines.
+        const auto handOver = [&] {
+            vf.store(f);
+            vf2.store(f2);
+            vf3.store(f3);
+            vPosition.store(position);
+            vDelay.store(delay);
             for (int k = 0; k < count; ++k) {
                 DelayLine& line = *lines[k];
-                line.readIndex = readAt[k];
-                line.writeIndex = writeAt[k];
+                line.readIndex = read[k];
+                line.writeIndex = write[k];
                 line.fraction = f[k];
                 line.fraction2 = f2[k];
                 line.fraction3 = f3[k];
                 line.readPosition = position[k];
                 line.delaySamples = delay[k];
             }
-            return;
-        }
-#endif
+        };
         int start = 0;
         for (int t = 0;; ++t) {
+            const int end = ticks.frame(t), n = end - start;
+            bool clear = true;
+            for (int k = 0; k < count; ++k)
+                clear = clear && read[k] >= 1 && read[k] + n + 2 <= size[k] && write[k] + n <= size[k];
             const float* shifted[4];
             for (int k = 0; k < count; ++k) shifted[k] = in[k] + start * inStride;
-            processRunTogether(lines, count, shifted, inStride, out + start, ticks.frame(t) - start);
+            if (clear) {
+                runClear(count, samplesOf, write, read, shifted, inStride, vf, vf2, vf3, out + start, n);
+                for (int k = 0; k < count; ++k) {
+                    write[k] = write[k] + n >= size[k] ? 0 : write[k] + n;
+                    read[k] += n;
+                }
+            } else {
+                // A read or write that wraps: the stretch line by line, the positions handed over.
+                handOver();
+                for (int i = 0; i < n; ++i)
+                    for (int k = 0; k < count; ++k)
+                        out[start + i][k] = lines[k]->process(shifted[k][i * inStride]);
+                for (int k = 0; k < count; ++k) {
+                    read[k] = lines[k]->readIndex;
+                    write[k] = lines[k]->writeIndex;
+                }
+            }
             if (t == ticks.ticks()) break;
-            float ms[4] = {};
+            alignas(16) float ms[4] = {};
             const int setMask = newDelays(t, ms);
-            for (int k = 0; k < count; ++k)
-                if (setMask & (1 << k)) lines[k]->setDelayMs(ms[k]);
-            start = ticks.frame(t);
+            if (setMask != 0) {
+                Float4 d, p, index, nf, nf2, nf3;
+                const Float4 from(static_cast<float>(write[0]), static_cast<float>(write[1]),
+                                  static_cast<float>(write[2]), static_cast<float>(write[3]));
+                readPointOf(Float4::load(ms), vRate, vLength, from, d, p, index, nf, nf2, nf3);
+                const lanes::Mask4 set = lanes::lanesOf(setMask);
+                vDelay = lanes::select(set, d, vDelay);
+                vPosition = lanes::select(set, p, vPosition);
+                vf = lanes::select(set, nf, vf);
+                vf2 = lanes::select(set, nf2, vf2);
+                vf3 = lanes::select(set, nf3, vf3);
+                alignas(16) int32_t newRead[4];
+                lanes::truncated(index, newRead);
+                for (int k = 0; k < count; ++k)
+                    if (setMask & (1 << k)) read[k] = newRead[k];
+            }
+            start = end;
         }
+        handOver();
     }
 
     // How many frames a line without interpolation can read before its reads reach a sample
@@ -345,22 +258,17 @@ public:
     }
 
     void setDelayMs(float ms) {
-        float d = ms * sampleRate * 0.001f;
-        // Written so that a NaN lands on the shortest delay as well.
-        if (!(d >= 0.1f)) {
-            d = 0.1f;
-        } else if (d >= static_cast<float>(size)) {
-            d = static_cast<float>(size - 1);
-        }
+        float d, position, index, f, f2, f3;
+        readPointOf(ms, sampleRate, static_cast<float>(size), static_cast<float>(writeIndex), d, position, index,
+                    f, f2, f3);
         delaySamples = d;
+        // A line without a buffer keeps only the delay it was given.
         if (size <= 0) return;
-        readPosition = static_cast<float>(writeIndex) - d;
-        if (readPosition < 0.0f) readPosition += static_cast<float>(size);
-        readIndex = static_cast<int>(readPosition);
-        if (readIndex >= size) readIndex = size - 1;
-        fraction = readPosition - static_cast<float>(readIndex);
-        fraction2 = fraction * fraction;
-        fraction3 = fraction * fraction * fraction;
+        readPosition = position;
+        readIndex = static_cast<int>(index);
+        fraction = f;
+        fraction2 = f2;
+        fraction3 = f3;
     }
 
     // The delay time in milliseconds survives a change of rate.
@@ -378,45 +286,82 @@ public:
     int length() const { return size; }
 
 private:
-#if defined(TWX9_LANES)
-    // Four neighbours of each line (from r - 1 on), turned into one neighbour of every line.
-    static void neighboursOfFour(const float* a, const float* b, const float* c, const float* d,
-                                 __m128& xm1, __m128& x0, __m128& x1, __m128& x2) {
-        const __m128 va = _mm_loadu_ps(a), vb = _mm_loadu_ps(b), vc = _mm_loadu_ps(c), vd = _mm_loadu_ps(d);
-        const __m128 abLow = _mm_unpacklo_ps(va, vb), abHigh = _mm_unpackhi_ps(va, vb);
-        const __m128 cdLow = _mm_unpacklo_ps(vc, vd), cdHigh = _mm_unpackhi_ps(vc, vd);
-        xm1 = _mm_movelh_ps(abLow, cdLow);
-        x0 = _mm_movehl_ps(cdLow, abLow);
-        x1 = _mm_movelh_ps(abHigh, cdHigh);
-        x2 = _mm_movehl_ps(cdHigh, abHigh);
-    }
-    // The same for two lines, in the two low lanes.
-    static void neighboursOfTwo(const float* a, const float* b, __m128& xm1, __m128& x0, __m128& x1,
-                                __m128& x2) {
-        const __m128 va = _mm_loadu_ps(a), vb = _mm_loadu_ps(b);
-        const __m128 low = _mm_unpacklo_ps(va, vb), high = _mm_unpackhi_ps(va, vb);
-        xm1 = low;
-        x0 = _mm_movehl_ps(low, low);
-        x1 = high;
-        x2 = _mm_movehl_ps(high, high);
-    }
-    // interpolated() in every lane, operation for operation.
-    static __m128 interpolatedLanes(__m128 xm1, __m128 x0, __m128 x1, __m128 x2, __m128 f, __m128 f2,
-                                    __m128 f3) {
-        const __m128 two = _mm_set1_ps(2.0f);
-        const __m128 square = _mm_mul_ps(
-            _mm_add_ps(_mm_sub_ps(_mm_sub_ps(x1, _mm_mul_ps(two, x0)), x2), _mm_mul_ps(two, xm1)), f2);
-        const __m128 cube = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_sub_ps(x0, x1), x2), xm1), f3);
-        const __m128 slope = _mm_mul_ps(_mm_sub_ps(x1, xm1), f);
-        return _mm_add_ps(_mm_add_ps(_mm_add_ps(square, cube), slope), x0);
-    }
-#endif
-
     // The slope at f = 0 is x1 - xm1, twice the central difference of a Catmull-Rom spline; the
-    // instrument has always sounded with this curve.
+    // instrument has always sounded with this curve. T is float for one line, lanes::Float4 for
+    // lines side by side.
+    template <class T>
+    static T cubic(T xm1, T x0, T x1, T x2, T f, T f2, T f3) {
+        return (x1 - 2.0f * x0 - x2 + 2.0f * xm1) * f2 + (x0 - x1 + x2 - xm1) * f3 + (x1 - xm1) * f + x0;
+    }
     float interpolated(float xm1, float x0, float x1, float x2) const {
-        return (x1 - 2.0f * x0 - x2 + 2.0f * xm1) * fraction2 + (x0 - x1 + x2 - xm1) * fraction3 +
-               (x1 - xm1) * fraction + x0;
+        return cubic(xm1, x0, x1, x2, fraction, fraction2, fraction3);
+    }
+
+    // Where a delay of ms milliseconds reads, for a line of `length` samples that writes next at
+    // `write`: the delay in samples, clamped to the buffer, the read position, its whole index
+    // and its fraction with the square and cube. T as for cubic(); the index stays a float.
+    template <class T>
+    static void readPointOf(T ms, T rate, T length, T write, T& delay, T& position, T& index, T& f,
+                            T& f2, T& f3) {
+        using lanes::atLeast;
+        using lanes::below;
+        using lanes::select;
+        T d = ms * rate * 0.001f;
+        // Written so that a NaN lands on the shortest delay as well.
+        d = select(atLeast(d, 0.1f), select(atLeast(d, length), length - 1.0f, d), T(0.1f));
+        delay = d;
+        T p = write - d;
+        p = select(below(p, 0.0f), p + length, p);
+        position = p;
+        T i = lanes::truncated(p);
+        i = select(atLeast(i, length), length - 1.0f, i);
+        index = i;
+        f = p - i;
+        f2 = f * f;
+        f3 = f * f * f;
+    }
+
+    // n frames of two or four lines whose reads and writes all stay clear of their buffers'
+    // ends: line k writes in[k][i * inStride] at write[k] and reads around read[k], at the
+    // fractions of lane k.
+    static void runClear(int count, float* const* samplesOf, const int* write, const int* read,
+                         const float* const* in, int inStride, lanes::Float4 f, lanes::Float4 f2,
+                         lanes::Float4 f3, float (*out)[4], int n) {
+        using lanes::Float4;
+        // The pointers in locals: the stores could otherwise alias the array of them.
+        const int last = count - 1, third = count == 4 ? 2 : 0, second = count == 4 ? 1 : 0;
+        float* const w0 = samplesOf[0] + write[0];
+        float* const w1 = samplesOf[second] + write[second];
+        float* const w2 = samplesOf[third] + write[third];
+        float* const w3 = samplesOf[last] + write[last];
+        const float* const r0 = samplesOf[0] + read[0] - 1;
+        const float* const r1 = samplesOf[second] + read[second] - 1;
+        const float* const r2 = samplesOf[third] + read[third] - 1;
+        const float* const r3 = samplesOf[last] + read[last] - 1;
+        const float* const in0 = in[0];
+        const float* const in1 = in[second];
+        const float* const in2 = in[third];
+        const float* const in3 = in[last];
+        for (int i = 0; i < n; ++i) {
+            // Four neighbours of each line from read - 1 on, turned into one neighbour of every line.
+            Float4 xm1, x0, x1, x2;
+            const int j = i * inStride;
+            if (count == 4) {
+                const float v0 = in0[j], v1 = in1[j], v2 = in2[j], v3 = in3[j];
+                w0[i] = v0;
+                w1[i] = v1;
+                w2[i] = v2;
+                w3[i] = v3;
+                lanes::transpose(Float4::load(r0 + i), Float4::load(r1 + i), Float4::load(r2 + i),
+                                 Float4::load(r3 + i), xm1, x0, x1, x2);
+            } else {
+                const float v0 = in0[j], v1 = in3[j];
+                w0[i] = v0;
+                w3[i] = v1;
+                lanes::transpose(Float4::load(r0 + i), Float4::load(r3 + i), xm1, x0, x1, x2);
+            }
+            cubic(xm1, x0, x1, x2, f, f2, f3).store(out[i]);
+        }
     }
 
     float* samples;

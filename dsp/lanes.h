@@ -1,6 +1,7 @@
 // Float lanes for the stages that run two channels or several lines side by side.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // Every lane does exactly the IEEE operations of the scalar code it replaces, in the same order,
@@ -56,21 +57,44 @@ inline Float4 operator+(Float4 a, Float4 b) { return _mm_add_ps(a.v, b.v); }
 inline Float4 operator-(Float4 a, Float4 b) { return _mm_sub_ps(a.v, b.v); }
 inline Float4 operator*(Float4 a, Float4 b) { return _mm_mul_ps(a.v, b.v); }
 
-// Lanes of a where a >= b, else +0: the scalar `a >= b ? value : 0` of every lane.
+// The comparisons give a mask, which picks lanes.
+struct Mask4 {
+    __m128 m;
+};
+inline Mask4 atLeast(Float4 a, Float4 b) { return {_mm_cmpge_ps(a.v, b.v)}; }
+inline Mask4 below(Float4 a, Float4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
+// The lanes k whose bit k is set in `bits`.
+inline Mask4 lanesOf(int bits) {
+    const __m128i bit = _mm_set_epi32(8, 4, 2, 1);
+    return {_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), bit), bit))};
+}
+inline bool any(Mask4 mask) { return _mm_movemask_ps(mask.m) != 0; }
+inline Float4 select(Mask4 mask, Float4 yes, Float4 no) {
+    return _mm_or_ps(_mm_and_ps(mask.m, yes.v), _mm_andnot_ps(mask.m, no.v));
+}
+// select(atLeast(a, b), value, 0) in fewer instructions.
 inline Float4 whereAtLeast(Float4 a, Float4 b, Float4 value) { return _mm_and_ps(_mm_cmpge_ps(a.v, b.v), value.v); }
-inline bool anyAtLeast(Float4 a, Float4 b) { return _mm_movemask_ps(_mm_cmpge_ps(a.v, b.v)) != 0; }
 // a with every lane of magnitude below `limit` made +0; NaN compares false and stays.
 inline Float4 zeroBelow(Float4 a, float limit) {
     const __m128 magnitude = _mm_and_ps(a.v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
     return _mm_andnot_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(limit)), a.v);
 }
+// Each lane truncated towards zero, as static_cast<int> does, kept as a float; for values
+// inside the int range.
+inline Float4 truncated(Float4 a) { return _mm_cvtepi32_ps(_mm_cvttps_epi32(a.v)); }
+
+// The same operations on one float, so that a template of a formula reads the same for both.
+inline bool atLeast(float a, float b) { return a >= b; }
+inline bool below(float a, float b) { return a < b; }
+inline float select(bool mask, float yes, float no) { return mask ? yes : no; }
+inline float whereAtLeast(float a, float b, float value) { return a >= b ? value : 0.0f; }
+inline float zeroBelow(float a, float limit) { return std::fabs(a) < limit ? 0.0f : a; }
+inline float truncated(float a) { return static_cast<float>(static_cast<int32_t>(a)); }
 
 // Each lane truncated towards zero, as static_cast<int>, and stored.
 inline void truncated(Float4 a, int32_t* out) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a.v));
 }
-// a minus its truncation, lane by lane: the fraction of a read position.
-inline Float4 fractionOf(Float4 a) { return _mm_sub_ps(a.v, _mm_cvtepi32_ps(_mm_cvttps_epi32(a.v))); }
 
 // Four rows of four floats turned into four columns: column k holds element k of every row.
 inline void transpose(Float4 a, Float4 b, Float4 c, Float4 d, Float4& c0, Float4& c1, Float4& c2,

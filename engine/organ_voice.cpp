@@ -30,10 +30,7 @@ inline float wrapLongStep(float position, float length) {
     return wrapped >= 0.0f ? wrapped : 0.0f;
 }
 
-// The scalar spellings of the lane operations, so that one template serves a voice alone and
-// four side by side.
-inline float whereAtLeast(float a, float b, float value) { return a >= b ? value : 0.0f; }
-inline float zeroBelow(float a, float limit) { return std::fabs(a) < limit ? 0.0f : a; }
+// Both spellings, for a voice alone (float) and four side by side (lanes::Float4).
 using lanes::whereAtLeast;
 using lanes::zeroBelow;
 
@@ -484,9 +481,9 @@ void OrganVoice::renderHeld(OrganVoice* const* held, int count, const float* gai
         lanes::transpose(Float4::loadTwo(tables[0] + index[0]), Float4::loadTwo(tables[1] + index[1]),
                          Float4::loadTwo(tables[2] + index[2]), Float4::loadTwo(tables[3] + index[3]), a, b,
                          unusedC, unusedD);
-        o = tableSample(a, b, lanes::fractionOf(position), envelope);
+        o = tableSample(a, b, position - lanes::truncated(position), envelope);
         position = steppedPosition(position, increment, size);
-        if (lanes::anyAtLeast(position, size)) {
+        if (lanes::any(lanes::atLeast(position, size))) {
             // A step longer than the table, as render() handles it.
             alignas(16) float p[4];
             position.store(p);
