@@ -3,7 +3,22 @@
 
 #include <cmath>
 
+#include "dsp/lanes.h"
 #include "dsp/level_ramp.h"
+
+namespace {
+
+// A manual's signal with its vibrato: the dry part and the wet part at the wet level. T is float
+// for one manual, lanes::Float4 for both side by side.
+template <class T>
+inline T mixed(T signal, T wet, T level) {
+    return (1.0f - level) * signal + wet * level;
+}
+
+// The swept delay: 0 to 2 ms times the strength as the oscillator runs from 0 to 1.
+inline float delayMsOf(float lfoValue, float strength) { return 2.0f * lfoValue * strength; }
+
+}  // namespace
 
 void Vibrato::applyOnOff(int manual, float value) {
     if (appliedOnOff[manual].changes(value)) vibratoRamping[manual].store(true, std::memory_order_relaxed);
@@ -59,11 +74,10 @@ float Vibrato::processManual(int manual, float signal, int sampleCounter) {
             vibratoLfoValue = vibratoLfo.step();
             vibratoLfoStepped = true;
         }
-        if (line) line->setDelayMs(2.0f * vibratoLfoValue * params[kStrength[manual]]);
+        if (line) line->setDelayMs(delayMsOf(vibratoLfoValue, params[kStrength[manual]]));
     }
     const float wet = line ? line->process(signal) : 0.0f;
-    const float level = vibratoLevel[manual].load(std::memory_order_relaxed);
-    return (1.0f - level) * signal + wet * level;
+    return mixed(signal, wet, vibratoLevel[manual].load(std::memory_order_relaxed));
 }
 
 void Vibrato::process(float& upperSignal, float& lowerSignal, int sampleCounter) {
@@ -76,20 +90,15 @@ void Vibrato::process(float& upperSignal, float& lowerSignal, int sampleCounter)
 }
 
 void Vibrato::mixBoth(float* upper, float* lower, int first, int n, float upperLevel, float lowerLevel) {
-#if defined(TWX9_LANES)
     // The two mixes side by side.
-    const __m128 dry = lanes::pair(1.0f - upperLevel, 1.0f - lowerLevel);
-    const __m128 wetLevel = lanes::pair(upperLevel, lowerLevel);
+    using lanes::Float4;
+    const Float4 level = lanes::pair(upperLevel, lowerLevel);
     for (int i = 0; i < n; ++i) {
-        const __m128 mixed = _mm_add_ps(_mm_mul_ps(dry, lanes::pair(upper[i], lower[i])),
-                                        _mm_mul_ps(_mm_loadu_ps(wetPair[first + i]), wetLevel));
-        upper[i] = lanes::first(mixed);
-        lower[i] = lanes::second(mixed);
+        const Float4 both =
+            mixed<Float4>(lanes::pair(upper[i], lower[i]), Float4::load(wetPair[first + i]), level);
+        upper[i] = both.lane<0>();
+        lower[i] = both.lane<1>();
     }
-#else
-    for (int i = 0; i < n; ++i) upper[i] = (1.0f - upperLevel) * upper[i] + wetPair[first + i][kUpper] * upperLevel;
-    for (int i = 0; i < n; ++i) lower[i] = (1.0f - lowerLevel) * lower[i] + wetPair[first + i][kLower] * lowerLevel;
-#endif
 }
 
 void Vibrato::processBothOn(float* upperSignals, float* lowerSignals, const ControlTicks& ticks) {
@@ -110,8 +119,8 @@ void Vibrato::processBothOn(float* upperSignals, float* lowerSignals, const Cont
             stretchLevel[t + 1][kLower] = stretchLevel[t][kLower];
         }
         vibratoLfoValue = vibratoLfo.step();
-        ms[0] = 2.0f * vibratoLfoValue * upperStrength;
-        ms[1] = 2.0f * vibratoLfoValue * lowerStrength;
+        ms[0] = delayMsOf(vibratoLfoValue, upperStrength);
+        ms[1] = delayMsOf(vibratoLfoValue, lowerStrength);
         return 0x3;
     });
     int start = 0;
@@ -158,9 +167,7 @@ void Vibrato::processRun(float* upperSignals, float* lowerSignals, const Control
                 } else {
                     for (int i = 0; i < n; ++i) wet[i] = 0.0f;
                 }
-                const float dry = 1.0f - level[m];
-                const float wetLevel = level[m];
-                for (int i = 0; i < n; ++i) signal[i] = dry * signal[i] + wet[i] * wetLevel;
+                for (int i = 0; i < n; ++i) signal[i] = mixed(signal[i], wet[i], level[m]);
             }
         }
         if (t == ticks.ticks()) break;
@@ -177,7 +184,7 @@ void Vibrato::processRun(float* upperSignals, float* lowerSignals, const Control
                 vibratoLfoValue = vibratoLfo.step();
                 stepped = true;
             }
-            if (DelayLine* line = vibratoLines[m]) line->setDelayMs(2.0f * vibratoLfoValue * strength[m]);
+            if (DelayLine* line = vibratoLines[m]) line->setDelayMs(delayMsOf(vibratoLfoValue, strength[m]));
         }
         start = end;
     }

@@ -6,7 +6,6 @@
 #include "dsp/applied_value.h"
 #include "dsp/control_ticks.h"
 #include "dsp/delay_line.h"
-#include "dsp/lanes.h"
 #include "dsp/lfo.h"
 #include "params/parameter_values.h"
 
