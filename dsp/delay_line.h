@@ -200,9 +200,7 @@ public:
             } else {
                 // A read or write that wraps: the stretch line by line, the positions handed over.
                 handOver();
-                for (int i = 0; i < n; ++i)
-                    for (int k = 0; k < count; ++k)
-                        out[start + i][k] = lines[k]->process(shifted[k][i * inStride]);
+                processRunTogether(lines, count, shifted, inStride, out + start, n);
                 for (int k = 0; k < count; ++k) {
                     read[k] = lines[k]->readIndex;
                     write[k] = lines[k]->writeIndex;
