@@ -66,16 +66,18 @@ void Vibrato::rampTick(int manual) {
     vibratoLevel[manual].store(level, std::memory_order_relaxed);
 }
 
-float Vibrato::processManual(int manual, float signal, int sampleCounter) {
-    DelayLine* line = vibratoLines[manual];
-    if (sampleCounter % 5 == 0) {
-        // Both manuals share one oscillator, which moves at most once per tick.
-        if (!vibratoLfoStepped) {
-            vibratoLfoValue = vibratoLfo.step();
-            vibratoLfoStepped = true;
-        }
-        if (line) line->setDelayMs(delayMsOf(vibratoLfoValue, params[kStrength[manual]]));
+void Vibrato::sweep(int manual, float strength, bool& stepped) {
+    // Both manuals share one oscillator, which moves at most once per tick.
+    if (!stepped) {
+        vibratoLfoValue = vibratoLfo.step();
+        stepped = true;
     }
+    if (DelayLine* line = vibratoLines[manual]) line->setDelayMs(delayMsOf(vibratoLfoValue, strength));
+}
+
+float Vibrato::processManual(int manual, float signal, int sampleCounter) {
+    if (sampleCounter % 5 == 0) sweep(manual, params[kStrength[manual]], vibratoLfoStepped);
+    DelayLine* line = vibratoLines[manual];
     const float wet = line ? line->process(signal) : 0.0f;
     return mixed(signal, wet, vibratoLevel[manual].load(std::memory_order_relaxed));
 }
@@ -176,16 +178,10 @@ void Vibrato::processRun(float* upperSignals, float* lowerSignals, const Control
             rampTick(kLower);
             takeState();
         }
-        // The shared oscillator moves at most once per tick, and only for a running manual.
+        // The oscillator moves only for a running manual.
         bool stepped = false;
-        for (int m = 0; m < 2; ++m) {
-            if (!running[m]) continue;
-            if (!stepped) {
-                vibratoLfoValue = vibratoLfo.step();
-                stepped = true;
-            }
-            if (DelayLine* line = vibratoLines[m]) line->setDelayMs(delayMsOf(vibratoLfoValue, strength[m]));
-        }
+        for (int m = 0; m < 2; ++m)
+            if (running[m]) sweep(m, strength[m], stepped);
         start = end;
     }
 }

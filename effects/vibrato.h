@@ -56,6 +56,9 @@ private:
     static constexpr int kMix[2] = {kUpperVibratoMix, kLowerVibratoMix};
 
     bool switchedOn(int manual) const { return params[kOnOff[manual]] == 1.0f; }
+    // A running manual's line at a tick: the oscillator stepped unless `stepped` says it has
+    // been in this tick, and the delay set from its value.
+    void sweep(int manual, float strength, bool& stepped);
     float processManual(int manual, float signal, int sampleCounter);
     // Both manuals switched on for a whole run: the lines through all its stretches at once.
     void processBothOn(float* upperSignals, float* lowerSignals, const ControlTicks& ticks);
