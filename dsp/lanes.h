@@ -1,4 +1,4 @@
-// Float lanes for the stages that run two channels or several lines side by side.
+// Float lanes for the stages that run two channels, several lines or several voices side by side.
 #pragma once
 
 #include <cmath>
