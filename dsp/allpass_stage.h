@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "dsp/float_lanes.h"
 #include "dsp/flush.h"
+#include "dsp/lanes.h"
 
 class AllpassStage {
 public:
@@ -42,14 +42,14 @@ private:
     static bool audible(float x) { return !(std::fabs(x) < kFlushThreshold); }
     static float choose(bool which, float a, float b) { return which ? a : b; }
     static float onlyIf(bool which, float a) { return which ? a : 0.0f; }
-    static __m128 audible(FloatLanes x) {
+    static __m128 audible(lanes::Float4 x) {
         const __m128 magnitude = _mm_and_ps(x.v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
         return _mm_cmpnlt_ps(magnitude, _mm_set1_ps(kFlushThreshold));
     }
-    static FloatLanes choose(__m128 which, FloatLanes a, FloatLanes b) {
+    static lanes::Float4 choose(__m128 which, lanes::Float4 a, lanes::Float4 b) {
         return {_mm_or_ps(_mm_and_ps(which, a.v), _mm_andnot_ps(which, b.v))};
     }
-    static FloatLanes onlyIf(__m128 which, FloatLanes a) { return {_mm_and_ps(which, a.v)}; }
+    static lanes::Float4 onlyIf(__m128 which, lanes::Float4 a) { return {_mm_and_ps(which, a.v)}; }
 
     float coefficient = 0.0f;
     float state = 0.0f;
@@ -75,7 +75,7 @@ public:
         coefficient.v = _mm_load_ps(coefficients);
     }
 
-    FloatLanes process(FloatLanes x) { return AllpassStage::step(x, memory, coefficient); }
+    lanes::Float4 process(lanes::Float4 x) { return AllpassStage::step(x, memory, coefficient); }
 
     // The memories back into the stages they came from.
     void store(AllpassStage* const* stages, int count) const {
@@ -85,5 +85,5 @@ public:
     }
 
 private:
-    FloatLanes coefficient{}, memory{};
+    lanes::Float4 coefficient{}, memory{};
 };

@@ -9,8 +9,6 @@
 // instrument are x86-64, where these operations are always there; this is the one file that
 // spells them.
 #include <emmintrin.h>
-// Still tested by stages that kept a scalar alternative; it is always set.
-#define TWX9_LANES 1
 
 namespace lanes {
 
@@ -56,6 +54,7 @@ struct Float4 {
 inline Float4 operator+(Float4 a, Float4 b) { return _mm_add_ps(a.v, b.v); }
 inline Float4 operator-(Float4 a, Float4 b) { return _mm_sub_ps(a.v, b.v); }
 inline Float4 operator*(Float4 a, Float4 b) { return _mm_mul_ps(a.v, b.v); }
+inline Float4 flush(Float4 a) { return flush(a.v); }
 
 // The comparisons give a mask, which picks lanes.
 struct Mask4 {

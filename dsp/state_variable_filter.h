@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "dsp/float_lanes.h"
+#include "dsp/lanes.h"
 #include "dsp/flush.h"
 
 class StateVariableFilter {
@@ -117,8 +117,8 @@ public:
         low.v = _mm_load_ps(values[4]);
     }
 
-    FloatLanes process(FloatLanes x) { return StateVariableFilter::step(x, high, band, low, coefficient, damping); }
-    FloatLanes lowOutputs() const { return low; }
+    lanes::Float4 process(lanes::Float4 x) { return StateVariableFilter::step(x, high, band, low, coefficient, damping); }
+    lanes::Float4 lowOutputs() const { return low; }
 
     // The states back into the filters they came from.
     void store(StateVariableFilter* const* filters, int count) const {
@@ -134,5 +134,5 @@ public:
     }
 
 private:
-    FloatLanes coefficient, damping, high, band, low;
+    lanes::Float4 coefficient, damping, high, band, low;
 };

@@ -251,17 +251,17 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
             drum = 5.0f * crossover.low();
             const float high = crossover.high();
 
-            const FloatLanes bandLow = hornBand.process(FloatLanes::all(high));
-            horn = static_cast<float>(high + bandLow.first() * 0.3);
+            const lanes::Float4 bandLow = hornBand.process(lanes::Float4(high));
+            horn = static_cast<float>(high + bandLow.lane<0>() * 0.3);
             const __m128 hornLanes = _mm_set1_ps(horn);
 
             drums = _mm_set1_ps(drum);
             if (drumModulated) drums = _mm_mul_ps(drumGain, drums);
-            const __m128 bottomPart = _mm_set1_ps(bandLow.second() * 16.5f);
+            const __m128 bottomPart = _mm_set1_ps(bandLow.lane<1>() * 16.5f);
             horns = lanes::flush(_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(hornLanes, otherMod), _mm_set1_ps(3.3f)),
                                             _mm_mul_ps(bottomPart, ownMod)));
 
-            FloatLanes v = FloatLanes{_mm_add_ps(_mm_mul_ps(phaseOut, _mm_set1_ps(0.33f)), hornLanes)};
+            lanes::Float4 v(_mm_add_ps(_mm_mul_ps(phaseOut, _mm_set1_ps(0.33f)), hornLanes));
             for (AllpassStageLanes& stage : chain) v = stage.process(v);
             phaseOut = v.v;
             horns = _mm_add_ps(horns, phaseOut);
