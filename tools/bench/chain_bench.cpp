@@ -1,11 +1,13 @@
 // twx9-chain-bench: the effects chain alone in its busiest setting and each stage on its own,
-// per frame and as a real-time factor at 44100 Hz (the whole organ is in twx9-bench).
+// in the runs the render loop hands them, per frame and as a real-time factor at 44100 Hz (the
+// whole organ is in twx9-bench).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 #include <utility>
 
+#include "dsp/control_ticks.h"
 #include "params/parameter_values.h"
 #include "effects/rotary_speaker.h"
 #include "effects/signal_chain.h"
@@ -28,9 +30,12 @@ void report(benchmark::State& state) {
 // Both vibratos at full strength and mix, the valve in its driven voicing, the rotary speaker
 // in Complex mode at its fast speeds.
 constexpr std::pair<int, float> kBusy[] = {
-    {10, 0.8f}, {21, 1.0f}, {22, 1.0f}, {23, 1.0f}, {34, 1.0f}, {35, 1.0f}, {36, 1.0f},
-    {43, 1.0f}, {44, 0.6f}, {45, 0.3f}, {46, 0.5f}, {47, 0.7f}, {48, 1.0f}, {49, 1.0f},
-    {50, 0.1f}, {51, 0.6f}, {52, 0.1f}, {53, 0.7f}, {54, 0.3f}, {55, 0.5f}, {56, 1.0f},
+    {kVolumeMaster, 0.8f}, {kUpperVibratoOn, 1.0f}, {kUpperVibratoStrength, 1.0f},
+    {kUpperVibratoMix, 1.0f}, {kLowerVibratoOn, 1.0f}, {kLowerVibratoStrength, 1.0f},
+    {kLowerVibratoMix, 1.0f}, {kValveOn, 1.0f}, {kDrive, 0.6f}, {kValveSet, 0.3f}, {kTone, 0.5f},
+    {kValveMix, 0.7f}, {kSpeakersOn, 1.0f}, {kSpeed, 1.0f}, {kDrumSlow, 0.1f}, {kDrumFast, 0.6f},
+    {kHornSlow, 0.1f}, {kHornFast, 0.7f}, {kBeltFriction, 0.3f}, {kMicrophoneSpread, 0.5f},
+    {kComplexOn, 1.0f},
 };
 
 struct Chain {
@@ -45,8 +50,22 @@ struct Chain {
         for (const auto& [index, value] : kBusy) params.set(index, value);
         for (int i = 0; i < kNumParameters; ++i) chain.applyParameter(i, params[i]);
     }
-    int tick() { return counter = counter >= 10000 ? 0 : counter + 1; }
+    // The sample counters of the next run of frames, as the render loop gives them.
+    const int32_t* nextCounters(int frames) {
+        for (int i = 0; i < frames; ++i) counters[i] = counter = counter >= 10000 ? 0 : counter + 1;
+        return counters;
+    }
+    // The same, with the control ticks of that run planned.
+    const ControlTicks& nextRun(int frames) {
+        ticks.plan(nextCounters(frames), frames);
+        return ticks;
+    }
+    int32_t counters[kFrames];
+    ControlTicks ticks;
 };
+
+// The runs the render loop hands the stages: at most ControlTicks::kMaxFrames at once.
+constexpr int kRun = ControlTicks::kMaxFrames;
 
 // A test signal with some movement and no denormals: a sum of two sines.
 struct Signal {
@@ -63,15 +82,16 @@ struct Signal {
 void FullChainOnly(benchmark::State& state) {
     auto chain = std::make_unique<Chain>();
     Signal signal;
-    float buffer[kFrames];
-    for (float& x : buffer) x = signal.next();
+    float upper[kFrames], lower[kFrames], pedal[kFrames], left[kFrames], right[kFrames];
+    for (int n = 0; n < kFrames; ++n) {
+        upper[n] = signal.next();
+        lower[n] = 0.5f * upper[n];
+        pedal[n] = 0.25f * upper[n];
+    }
     float sink = 0.0f;
     for (auto _ : state) {
-        for (int n = 0; n < kFrames; ++n) {
-            const SignalChain::Output out =
-                chain->chain.processFrame(buffer[n], 0.5f * buffer[n], 0.25f * buffer[n], chain->tick());
-            sink += out.left + out.right;
-        }
+        chain->chain.processBlock(upper, lower, pedal, chain->nextCounters(kFrames), kFrames, left, right);
+        sink += left[kFrames - 1] + right[kFrames - 1];
         benchmark::DoNotOptimize(sink);
     }
     report(state);
@@ -81,14 +101,18 @@ void VibratoBothManuals(benchmark::State& state) {
     auto chain = std::make_unique<Chain>();
     Vibrato& vibrato = chain->chain.vibratoStage();
     Signal signal;
-    float buffer[kFrames];
+    float buffer[kFrames], upper[kRun], lower[kRun];
     for (float& x : buffer) x = signal.next();
     float sink = 0.0f;
     for (auto _ : state) {
-        for (int n = 0; n < kFrames; ++n) {
-            float upper = buffer[n], lower = 0.5f * buffer[n];
-            vibrato.process(upper, lower, chain->tick());
-            sink += upper + lower;
+        for (int done = 0; done < kFrames; done += kRun) {
+            const int n = kFrames - done < kRun ? kFrames - done : kRun;
+            for (int i = 0; i < n; ++i) {
+                upper[i] = buffer[done + i];
+                lower[i] = 0.5f * buffer[done + i];
+            }
+            vibrato.processRun(upper, lower, chain->nextRun(n));
+            sink += upper[n - 1] + lower[n - 1];
         }
         benchmark::DoNotOptimize(sink);
     }
@@ -97,16 +121,20 @@ void VibratoBothManuals(benchmark::State& state) {
 
 void ValveVoicing(benchmark::State& state) {
     auto chain = std::make_unique<Chain>();
-    chain->params.set(44, state.range(0) ? 0.6f : 0.0f);
+    chain->params.set(kDrive, state.range(0) ? 0.6f : 0.0f);
     chain->chain.applyParameter(kDrive, chain->params[kDrive]);
     ValveOverdrive& valve = chain->chain.valveStage();
-    valve.rampTick();
     Signal signal;
-    float buffer[kFrames];
+    float buffer[kFrames], mono[kRun];
     for (float& x : buffer) x = signal.next();
     float sink = 0.0f;
     for (auto _ : state) {
-        for (int n = 0; n < kFrames; ++n) sink += valve.process(buffer[n]);
+        for (int done = 0; done < kFrames; done += kRun) {
+            const int n = kFrames - done < kRun ? kFrames - done : kRun;
+            for (int i = 0; i < n; ++i) mono[i] = buffer[done + i];
+            valve.processRun(mono, chain->nextRun(n));
+            sink += mono[n - 1];
+        }
         benchmark::DoNotOptimize(sink);
     }
     report(state);
@@ -114,16 +142,18 @@ void ValveVoicing(benchmark::State& state) {
 
 void RotarySpeakerMode(benchmark::State& state) {
     auto chain = std::make_unique<Chain>();
-    chain->params.set(56, state.range(0) ? 1.0f : 0.0f);
+    chain->params.set(kComplexOn, state.range(0) ? 1.0f : 0.0f);
     RotarySpeaker& rotary = chain->chain.rotaryStage();
     Signal signal;
-    float buffer[kFrames];
+    float buffer[kFrames], left[kRun], right[kRun];
     for (float& x : buffer) x = signal.next();
     float sink = 0.0f;
     for (auto _ : state) {
-        for (int n = 0; n < kFrames; ++n) {
-            const RotarySpeaker::Output out = rotary.process(buffer[n], chain->tick());
-            sink += out.left + out.right;
+        for (int done = 0; done < kFrames; done += kRun) {
+            const int n = kFrames - done < kRun ? kFrames - done : kRun;
+            const ControlTicks& ticks = chain->nextRun(n);
+            rotary.processRun(buffer + done, chain->counters, ticks, left, right);
+            sink += left[n - 1] + right[n - 1];
         }
         benchmark::DoNotOptimize(sink);
     }
