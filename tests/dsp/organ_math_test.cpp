@@ -214,3 +214,29 @@ TEST(OrganMath, FourLanesGiveTheBitsOfOne) {
     }
 }
 #endif
+
+// The whole point of these functions: every build computes the same bits. The digests were taken
+// from the Linux build; the Windows build runs this test under Wine and must find them again. A
+// deliberate change of any function's bits changes its digest here, as it changes the renders.
+TEST(OrganMath, EveryPlatformComputesTheSameBits) {
+    struct Digest {
+        const char* name;
+        uint64_t value = 1469598103934665603ull;  // FNV-1a over the results' bits
+        void add(float f) {
+            const uint32_t b = bitsOf(f);
+            for (int i = 0; i < 4; ++i) value = (value ^ ((b >> (8 * i)) & 0xffu)) * 1099511628211ull;
+        }
+    } sine{"sin"}, cosine{"cos"}, arctangent{"atan"}, power{"pow"};
+    for (uint64_t b = 0; b <= 0xffffffffu; b += 65537) {
+        const float x = floatOf(static_cast<uint32_t>(b));
+        sine.add(sinOf(x));
+        cosine.add(cosOf(x));
+        arctangent.add(atanOf(x));
+        power.add(powOf(0.95f, x));
+        power.add(powOf(x, 0.75f));
+    }
+    EXPECT_EQ(sine.value, 0xbbb86db69d9a6df4ull) << sine.name;
+    EXPECT_EQ(cosine.value, 0xfdd98f7381240e73ull) << cosine.name;
+    EXPECT_EQ(arctangent.value, 0x939cd333cd760e1full) << arctangent.name;
+    EXPECT_EQ(power.value, 0x334712aa8122bce7ull) << power.name;
+}
