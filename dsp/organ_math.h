@@ -27,6 +27,14 @@
 #define TWX9_MATH_LANES 1
 #endif
 
+// The functions are small enough to inline whole into their callers, where the lane form gains
+// most; the compiler's own measure would keep them apart.
+#if defined(__GNUC__)
+#define TWX9_MATH_INLINE inline __attribute__((always_inline))
+#else
+#define TWX9_MATH_INLINE inline
+#endif
+
 namespace organ_math {
 
 // --- the operations of one double ---------------------------------------------------------------
@@ -160,7 +168,7 @@ constexpr double kAtanOfEighths[9] = {
 
 // The nearest integer, ties to even, for |v| < 2^51 (the sum rounds away the fraction).
 template <class V>
-V roundToInteger(V v) {
+TWX9_MATH_INLINE V roundToInteger(V v) {
     constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
     return (v + kShift) - kShift;
 }
@@ -168,7 +176,7 @@ V roundToInteger(V v) {
 // Within the reduced ranges below, each series is cut where its next term is below 2^-56 of the
 // result: plain Taylor coefficients, exact to the last bit of a double, need no fitted constants.
 template <class V>
-V sineSeries(V r) {
+TWX9_MATH_INLINE V sineSeries(V r) {
     const V z = r * r;
     const V p = -1.0 / 6.0 +
                 z * (1.0 / 120.0 +
@@ -182,7 +190,7 @@ V sineSeries(V r) {
 }
 
 template <class V>
-V cosineSeries(V r) {
+TWX9_MATH_INLINE V cosineSeries(V r) {
     const V z = r * r;
     const V p = -0.5 +
                 z * (1.0 / 24.0 +
@@ -197,7 +205,7 @@ V cosineSeries(V r) {
 
 // x = k * pi/2 + r with |r| <= pi/4; quadrant = k mod 4.
 template <class V>
-void reduceToQuadrant(V x, V& r, V& quadrant) {
+TWX9_MATH_INLINE void reduceToQuadrant(V x, V& r, V& quadrant) {
     const V k = roundToInteger(x * kTwoOverPi);
     r = ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
     // Out of range the reduction is meaningless; the bound keeps the series, and so the result,
@@ -211,7 +219,7 @@ void reduceToQuadrant(V x, V& r, V& quadrant) {
 }
 
 template <class V>
-V sine(V x) {
+TWX9_MATH_INLINE V sine(V x) {
     V r = 0.0, q = 0.0;
     reduceToQuadrant(x, r, q);
     const V s = sineSeries(r), c = cosineSeries(r);
@@ -221,7 +229,7 @@ V sine(V x) {
 }
 
 template <class V>
-V cosine(V x) {
+TWX9_MATH_INLINE V cosine(V x) {
     V r = 0.0, q = 0.0;
     reduceToQuadrant(x, r, q);
     const V s = sineSeries(r), c = cosineSeries(r);
@@ -232,7 +240,7 @@ V cosine(V x) {
 // arctan t = pi/2 - arctan(1/t), the same done on 1/t without forming it: either way the series
 // sees |u| <= 1/16 after one division.
 template <class V>
-V arctangent(V x) {
+TWX9_MATH_INLINE V arctangent(V x) {
     const V t = absOf(x);
     const auto inverted = gt(t, 1.0);
     // For t > 1 the eighth nearest 1/t: one for each threshold 8 / (j + 0.5) that t lies below.
@@ -262,7 +270,7 @@ V arctangent(V x) {
 // log2 a for a positive, finite double: a = m * 2^e with m in [sqrt(1/2), sqrt(2)), and
 // ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| <= 0.172. A power of two gives e exactly.
 template <class V>
-V binaryLogarithm(V a) {
+TWX9_MATH_INLINE V binaryLogarithm(V a) {
     V e = 0.0, m = 1.0;
     splitExponent(a, e, m);
     const auto high = gt(m, kSqrt2);
@@ -287,7 +295,7 @@ V binaryLogarithm(V a) {
 // of two exactly. y is held to +-1000 first: far beyond the float range both ways, so the float
 // result is still 0 or infinite there, and 2^k stays a normal double.
 template <class V>
-V binaryExponential(V y) {
+TWX9_MATH_INLINE V binaryExponential(V y) {
     y = select(gt(y, 1000.0), V(1000.0), y);
     y = select(lt(y, -1000.0), V(-1000.0), y);
     const V k = roundToInteger(y);
@@ -310,7 +318,7 @@ V binaryExponential(V y) {
 }
 
 template <class V>
-V power(V base, V exponent) {
+TWX9_MATH_INLINE V power(V base, V exponent) {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     const V a = absOf(base);
