@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/flush.h"
+#include "dsp/organ_math.h"
 
 class Lfo {
 public:
@@ -17,8 +18,8 @@ public:
         rateValue = newRate;
         mode = newMode;
         increment = mode != kSine ? 2.0f * newRate / sampleRate : 6.2831855f * newRate / sampleRate;
-        cosIncrement = std::cos(increment);
-        sinIncrement = std::sin(increment);
+        cosIncrement = cosOf(increment);
+        sinIncrement = sinOf(increment);
     }
 
     float step() {

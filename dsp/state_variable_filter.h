@@ -3,8 +3,9 @@
 
 #include <cmath>
 
-#include "dsp/lanes.h"
 #include "dsp/flush.h"
+#include "dsp/lanes.h"
+#include "dsp/organ_math.h"
 
 class StateVariableFilter {
 public:
@@ -13,13 +14,13 @@ public:
         sampleRate = rate;
         cutoff = cutoffHz;
         damping = dampingFactor;
-        coefficient = stableCoefficient(2.0f * std::sin(3.1415927f * cutoffHz / rate), damping);
+        coefficient = stableCoefficient(2.0f * sinOf(3.1415927f * cutoffHz / rate), damping);
     }
 
     void setSampleRate(float rate) {
         sampleRate = rate;
         highValue = bandValue = lowValue = 0.0f;
-        coefficient = stableCoefficient(2.0f * std::sin(3.1415927f * cutoff / rate), damping);
+        coefficient = stableCoefficient(2.0f * sinOf(3.1415927f * cutoff / rate), damping);
     }
 
     // For an owner that computes the tuning on another thread and hands it over between two

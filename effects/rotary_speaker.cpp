@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/flush.h"
+#include "dsp/organ_math.h"
 
 void RotarySpeaker::applyBeltFriction(float v) {
     // A stiffer belt scales all four speed steps alike.
@@ -133,8 +134,8 @@ RotarySpeaker::Sweep RotarySpeaker::updateModulators(bool complex) {
     hornModB = spreadGain * hornPhaseB + spreadOffset;
 
     // The allpass coefficient sweeps from about 0.898 down to about 0.785.
-    sweep.cornerA = (1.0f - std::cos(hornPhaseA * 1.8f) + 1.0f) * 0.054f;
-    sweep.cornerB = (1.0f - std::cos(hornPhaseB * 1.8f) + 1.0f) * 0.054f;
+    sweep.cornerA = (1.0f - cosOf(hornPhaseA * 1.8f) + 1.0f) * 0.054f;
+    sweep.cornerB = (1.0f - cosOf(hornPhaseB * 1.8f) + 1.0f) * 0.054f;
 
     // A drum slow speed of exactly 0 stops the drum modulation, in slow and in fast mode.
     if (drumSlowSpeed.load(std::memory_order_relaxed) > 0.0f) {

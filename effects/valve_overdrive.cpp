@@ -5,6 +5,7 @@
 
 #include "dsp/flush.h"
 #include "dsp/level_ramp.h"
+#include "dsp/organ_math.h"
 
 namespace {
 constexpr float kPi = 3.1415927f;
@@ -15,7 +16,7 @@ void ValveOverdrive::applyDrive(float drive) {
     // d stays within 0.2 .. 2.2 for Drive in 0..1, so 1/d is always defined there.
     const float d = (drive + 0.1f) * 2.0f;
     driveFactor.store(d, std::memory_order_relaxed);
-    driveSine.store(std::sin(d), std::memory_order_relaxed);
+    driveSine.store(sinOf(d), std::memory_order_relaxed);
     driveInverse.store(1.0f / d, std::memory_order_relaxed);
     directDrive.store(4.0f * d, std::memory_order_relaxed);
     lowDrive.store(8.0f * d, std::memory_order_relaxed);
@@ -24,7 +25,7 @@ void ValveOverdrive::applyDrive(float drive) {
 float ValveOverdrive::toneCoefficientAt(float tone, float rate) {
     // The same arithmetic as StateVariableFilter::set, for a cutoff of 800 to 3800 Hz.
     const float cutoff = tone * 3000.0f + 800.0f;
-    return 2.0f * std::sin(kPi * cutoff / rate);
+    return 2.0f * sinOf(kPi * cutoff / rate);
 }
 
 void ValveOverdrive::retune(uint32_t serial) {
@@ -142,8 +143,8 @@ void ValveOverdrive::runVoicing(float* monoSignals, const ControlTicks& ticks, i
             directIn[i] = direct * x[i];
         });
         for (int i = 0; i < n; ++i) {
-            shaperIn[i] = 6.0f * std::atan(shaperIn[i]);
-            directIn[i] = std::atan(directIn[i]);
+            shaperIn[i] = 6.0f * atanOf(shaperIn[i]);
+            directIn[i] = atanOf(directIn[i]);
         }
         valveShapeFilter.process(n, [shaperIn](int i) { return shaperIn[i]; },
                                  [&](int i, float high, float band, float) {
@@ -151,7 +152,7 @@ void ValveOverdrive::runVoicing(float* monoSignals, const ControlTicks& ticks, i
                                  });
         // Above the Set threshold the valve clips hard once more.
         for (int i = 0; i < n; ++i)
-            if (std::fabs(x[i]) > threshold) shaped[i] = std::atan(10.0f * shaped[i]);
+            if (std::fabs(x[i]) > threshold) shaped[i] = atanOf(10.0f * shaped[i]);
     }
     const float sine = driveSine.load(std::memory_order_relaxed);
     // The tone filter in a local, so that it stays in registers beside the output filter.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "dsp/lanes.h"
+#include "dsp/organ_math.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ void OrganVoice::updateRates() {
         // 0.95 / s would reach 1 at 41895 Hz and never decay below it. Below 44100 Hz the
         // per-tick factor is derived from the rate instead, so the release keeps the time it
         // has at 44100 Hz (about 18 ms to -60 dB) whatever the tick length.
-        releaseRate = std::pow(0.95f, 1.0f / s);
+        releaseRate = powOf(0.95f, 1.0f / s);
     }
     percussionDecay = percussionFade * 0.00035f / s * 3.0f;
     // A fade time far above 1 would make the percussion grow without end, louder than anything
@@ -121,7 +122,7 @@ void OrganVoice::updateRates() {
         // A sounding percussion tone keeps its pitch; only a new one follows the bend.
         float g = percussionRegister * noteFrequency[k];
         while (g > 3800.0f && std::isfinite(g)) g *= 0.5f;
-        percussionCoefficient = 2.0f * std::sin(bendFactor * kPi * g / sampleRate);
+        percussionCoefficient = 2.0f * sinOf(bendFactor * kPi * g / sampleRate);
         percussionCos = 0.5f;
         percussionSin = 0.0f;
     }

@@ -1,4 +1,5 @@
 // Tonewheel shapes, footage resampling and the drawbar mix with its octave folds per key zone.
+#include "dsp/organ_math.h"
 #include "engine/wave_tables.h"
 
 #include <cmath>
@@ -56,7 +57,7 @@ constexpr float kFoldScale[4] = {1.0f, 0.5f, 0.25f, 0.125f};
 // Lowest key of zones 1..7, by the key number as received.
 constexpr int kZoneStart[WaveTables::kZones - 1] = {81, 86, 89, 93, 98, 101, 105};
 
-float s(float n, float x) { return std::sin(n * x * kPi / 256.0f); }
+float s(float n, float x) { return sinOf(n * x * kPi / 256.0f); }
 
 float softClipped(float x, float g) {
     const float u = (s(2.0f, x) + 0.03f * s(8.0f, x) + 0.01f * s(12.0f, x)) * 0.5f;
@@ -110,8 +111,8 @@ void WaveTables::buildShape(int type) {
             v = running;
             break;
         case 5: {
-            float a = std::sin(x * kPi / 256.0f);
-            if (j > 128) a = 1.0f - std::sin((x - 128.0f) * kPi / 256.0f);
+            float a = sinOf(x * kPi / 256.0f);
+            if (j > 128) a = 1.0f - sinOf((x - 128.0f) * kPi / 256.0f);
             v = a - 0.5f;
             break;
         }

@@ -18,7 +18,12 @@ float OrganPlugin::pitchFactor(int data1, int data2, float benderValue) {
     // pow overflow into an infinite pitch.
     if (range < -127) range = -127;
     if (range > 127) range = 127;
-    const float ratio = static_cast<float>(std::pow(1.059463094359, range));
+    // 1.059463094359 to the power of the range, by squaring in double: the same bits on every
+    // platform, which a C library's pow does not promise.
+    double power = 1.0, square = 1.059463094359;
+    for (int n = range < 0 ? -range : range; n > 0; n >>= 1, square *= square)
+        if (n & 1) power *= square;
+    const float ratio = static_cast<float>(range < 0 ? 1.0 / power : power);
     if (bend > 8792) {
         const float h = bend * 0.0001220703125f - 1.0f;
         return ratio * h + 1.0f - h;

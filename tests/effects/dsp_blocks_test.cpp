@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dsp/organ_math.h"
 #include "dsp/allpass_stage.h"
 #include "dsp/delay_line.h"
 #include "dsp/lfo.h"
@@ -192,7 +193,7 @@ TEST(Lfo, UnknownModeHoldsItsValue) {
 TEST(StateVariableFilter, FirstSampleOfAUnitStepGivesTheCoefficientPowers) {
     StateVariableFilter filter;
     filter.set(1000.0f, 0.7f, 44100.0f);
-    const float c = 2.0f * std::sin(3.1415927f * 1000.0f / 44100.0f);
+    const float c = 2.0f * sinOf(3.1415927f * 1000.0f / 44100.0f);
     EXPECT_EQ(filter.currentCoefficient(), c);
     EXPECT_EQ(filter.process(1.0f), c * c);
     EXPECT_EQ(filter.high(), 1.0f);
@@ -211,7 +212,7 @@ TEST(StateVariableFilter, SetKeepsTheStateAndSampleRateChangeClearsIt) {
     EXPECT_EQ(filter.low(), 0.0f);
     EXPECT_EQ(filter.band(), 0.0f);
     EXPECT_EQ(filter.high(), 0.0f);
-    EXPECT_EQ(filter.currentCoefficient(), 2.0f * std::sin(3.1415927f * 800.0f / 22050.0f));
+    EXPECT_EQ(filter.currentCoefficient(), 2.0f * sinOf(3.1415927f * 800.0f / 22050.0f));
 }
 
 TEST(StateVariableFilter, TinyInputAndStatesAreFlushed) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/organ_math.h"
 #include "dsp/state_variable_filter.h"
 
 namespace {
@@ -71,7 +72,7 @@ StateVariableFilter tunedFilter(const FilterCase& c, float rate, Tuned way) {
         filter.setSampleRate(rate);
         break;
     case Tuned::ByTuning:
-        filter.setTuning(2.0f * std::sin(3.1415927f * c.cutoffHz / rate), c.damping);
+        filter.setTuning(2.0f * sinOf(3.1415927f * c.cutoffHz / rate), c.damping);
         break;
     }
     return filter;
@@ -101,7 +102,7 @@ TEST(FilterStability, CoefficientsAtTheUsualRatesAreExactlyTheFormula) {
     for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
         for (const FilterCase& c : everyFilterOfTheOrgan()) {
             SCOPED_TRACE(testing::Message() << rate << " Hz, " << c.name);
-            const float formula = 2.0f * std::sin(3.1415927f * c.cutoffHz / rate);
+            const float formula = 2.0f * sinOf(3.1415927f * c.cutoffHz / rate);
             for (Tuned way : {Tuned::BySet, Tuned::BySampleRate, Tuned::ByTuning})
                 ASSERT_EQ(tunedFilter(c, rate, way).currentCoefficient(), formula) << "way " << int(way);
         }

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "dsp/organ_math.h"
 #include "dsp/allpass_stage.h"
 #include "dsp/control_ticks.h"
 #include "dsp/delay_line.h"
@@ -52,14 +53,14 @@ struct ValveModel {
             dryClean = (1.0f - level) * 0.25f;
         }
         if (!on() && !ramping) return;
-        const float d = (params[kDrive] + 0.1f) * 2.0f, sine = std::sin(d), inverse = 1.0f / d;
+        const float d = (params[kDrive] + 0.1f) * 2.0f, sine = sinOf(d), inverse = 1.0f / d;
         float y;
         if (params[kDrive] > 0.0f) {
             input.process(x);
-            const float t = std::atan(input.low() * (8.0f * d));
+            const float t = atanOf(input.low() * (8.0f * d));
             shape.process(6.0f * t);
-            float s = shape.high() + (shape.band() + 0.25f * std::atan((4.0f * d) * x));
-            if (std::fabs(x) > params[kValveSet]) s = std::atan(10.0f * s);
+            float s = shape.high() + (shape.band() + 0.25f * atanOf((4.0f * d) * x));
+            if (std::fabs(x) > params[kValveSet]) s = atanOf(10.0f * s);
             tone.process(s);
             y = ((tone.low() * level * sine) + dryDriven * x) * sine * inverse;
         } else {
@@ -133,8 +134,8 @@ struct RotaryModel {
         hornPhaseB = hornLfoB.step();
         hornModA = gain * hornPhaseA + offset;
         hornModB = gain * hornPhaseB + offset;
-        const float cornerA = (1.0f - std::cos(hornPhaseA * 1.8f) + 1.0f) * 0.054f;
-        const float cornerB = (1.0f - std::cos(hornPhaseB * 1.8f) + 1.0f) * 0.054f;
+        const float cornerA = (1.0f - cosOf(hornPhaseA * 1.8f) + 1.0f) * 0.054f;
+        const float cornerB = (1.0f - cosOf(hornPhaseB * 1.8f) + 1.0f) * 0.054f;
         for (int k = 0; k < 4; ++k) {
             stages[4 + k].setCorner(cornerA);
             stages[k].setCorner(cornerB);

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "dsp/organ_math.h"
 #include "dsp/lfo.h"
 #include "effects/signal_chain.h"
 #include "effects/valve_overdrive.h"
@@ -266,9 +267,9 @@ TEST(ValveOverdrive, SetThresholdDecidesWhereTheHardStageActs) {
 
 TEST(SignalChain, ToneFilterFollowsARateChangeWithoutToneBeingAppliedAgain) {
     Chain c({{46, 0.5f}});
-    EXPECT_EQ(c.chain.valveStage().toneCoefficient(), 2.0f * std::sin(3.1415927f * 2300.0f / 44100.0f));
+    EXPECT_EQ(c.chain.valveStage().toneCoefficient(), 2.0f * sinOf(3.1415927f * 2300.0f / 44100.0f));
     c.chain.setSampleRate(48000.0f);
-    EXPECT_EQ(c.chain.valveStage().toneCoefficient(), 2.0f * std::sin(3.1415927f * 2300.0f / 48000.0f));
+    EXPECT_EQ(c.chain.valveStage().toneCoefficient(), 2.0f * sinOf(3.1415927f * 2300.0f / 48000.0f));
 }
 
 TEST(SignalChain, WithEverythingOffTheOutputIsTheOffsetTimesTheMasterVolume) {

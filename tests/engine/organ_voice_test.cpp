@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "dsp/organ_math.h"
 #include "engine/organ_voice.h"
 
 namespace {
@@ -277,10 +278,10 @@ TEST(OrganVoice, PercussionAboveThirtyEightHundredHertzDropsByOctaves) {
     play(voice, table, note);
     const float g = 16.0f * voice.frequencyOf(60) * 0.5f;  // about 2093 Hz
     EXPECT_NEAR(g, 2093.0f, 1.0f);
-    EXPECT_FLOAT_EQ(voice.percussionStep(), 2.0f * std::sin(1.0f * 3.1415927f * g / 44100.0f));
+    EXPECT_FLOAT_EQ(voice.percussionStep(), 2.0f * sinOf(1.0f * 3.1415927f * g / 44100.0f));
     // a bend retunes the note but not the percussion tone already sounding
     voice.setBend(1.5f);
-    EXPECT_FLOAT_EQ(voice.percussionStep(), 2.0f * std::sin(1.0f * 3.1415927f * g / 44100.0f));
+    EXPECT_FLOAT_EQ(voice.percussionStep(), 2.0f * sinOf(1.0f * 3.1415927f * g / 44100.0f));
 }
 
 TEST(OrganVoice, PercussionAfterReleaseDependsOnSustain) {

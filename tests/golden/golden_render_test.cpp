@@ -176,9 +176,9 @@ struct Golden {
 // Recorded from the organ; a change here means the sound changed, and the commit that records
 // it anew says why.
 constexpr Golden kGolden[] = {
-    {"rate_44100", 44100.0f, 1, 120.0, 0xdf174c39f8b539b3ULL},
-    {"rate_48000", 48000.0f, 2, 60.0, 0x8c565d6be490399cULL},
-    {"rate_96000", 96000.0f, 3, 60.0, 0x74d8992d1ac95639ULL},
+    {"rate_44100", 44100.0f, 1, 120.0, 0xf7373abd83b8c788ULL},
+    {"rate_48000", 48000.0f, 2, 60.0, 0x93bad899d76e027bULL},
+    {"rate_96000", 96000.0f, 3, 60.0, 0xb24f107e064d5c65ULL},
 };
 
 }  // namespace

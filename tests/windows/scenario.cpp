@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dsp/organ_math.h"
 #include "params/parameter_ids.h"
 #include "tests/host/test_host.h"
 #include "tests/host/test_input.h"
@@ -113,6 +114,23 @@ ScenarioAudio renderScenario(const std::string& pluginPath) {
     return session.audio;
 }
 
+ScenarioAudio renderSpeakerRamp(const std::string& pluginPath) {
+    Session session(pluginPath);
+    if (!session.loaded()) return {};
+    TestHost& host = session.plugin();
+    host.endWarmUp();
+    session.effectsOn();
+    host.setParameter(kSpeed, 0.0f);
+    host.sendMidi({{status(0x90, 1), 60, 100, 0}, {status(0x90, 1), 67, 100, 0},
+                   {status(0x90, 2), 48, 100, 0}, {status(0x90, 3), 36, 100, 0}});
+    session.play(1.0);
+    host.sendMidi({{status(0xb0, 1), 1, 127, 0}});
+    session.play(3.0);
+    host.sendMidi({{status(0xb0, 1), 1, 0, 0}});
+    session.play(3.0);
+    return session.audio;
+}
+
 std::string describePlugin(const std::string& pluginPath) {
     TestHost host(pluginPath);
     if (!host.loaded()) return "not loaded: " + host.error() + "\n";
@@ -179,10 +197,10 @@ std::vector<float> mathSweep() {
     std::vector<float> values;
     for (int i = 0; i < 20000; ++i) {
         const float x = static_cast<float>(i - 10000) * 0.000731f;
-        values.push_back(std::sin(x));
-        values.push_back(std::cos(x));
-        values.push_back(std::atan(x * 3.0f));
-        values.push_back(std::pow(0.95f, 1.0f / (1.0f + std::fabs(x))));
+        values.push_back(sinOf(x));
+        values.push_back(cosOf(x));
+        values.push_back(atanOf(x * 3.0f));
+        values.push_back(powOf(0.95f, 1.0f / (1.0f + std::fabs(x))));
     }
     return values;
 }

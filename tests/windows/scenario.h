@@ -15,13 +15,17 @@ struct ScenarioAudio {
 // speaker, the audio input, controllers, pitch bend, sustain and a program change.
 ScenarioAudio renderScenario(const std::string& pluginPath);
 
+// A chord through the Complex speaker while its rotors ramp slow, fast and slow again: the
+// allpass stages' gate passes nothing below 1e-8, so one bit of difference there would show as
+// a transient.
+ScenarioAudio renderSpeakerRamp(const std::string& pluginPath);
+
 // Every text a host can read: names, labels, displays (over all programs and a sweep of values),
 // program names, abilities and pins, one per line.
 std::string describePlugin(const std::string& pluginPath);
 
-// The single-precision functions of the C math library that the organ uses (sine, cosine,
-// arctangent, power), over a fixed sweep of arguments: what tells a difference of the two C
-// libraries from a difference of the organ's own arithmetic.
+// The organ's own sine, cosine, arctangent and power over a fixed sweep of arguments: the same
+// bits on both builds, or the two would not play alike.
 std::vector<float> mathSweep();
 constexpr int kMathFunctions = 4;
 extern const char* const kMathFunctionNames[kMathFunctions];

@@ -1,6 +1,7 @@
 // Plays the fixed session through a plug-in binary and writes what a host hears and reads:
-//   twx9_scenario PLUGIN OUT   ->  OUT.f32 (interleaved float32 at 44100 Hz), OUT.txt (texts)
-//                                  and OUT.math (this C library's math functions, see scenario.h)
+//   twx9_scenario PLUGIN OUT   ->  OUT.f32 (interleaved float32 at 44100 Hz), OUT.ramp.f32 (the
+//                                  speaker ramp), OUT.txt (texts) and OUT.math (the organ's
+//                                  math functions, see scenario.h)
 #include <cstdio>
 #include <string>
 
@@ -15,11 +16,13 @@ int main(int argc, char** argv) {
     const std::string plugin = argv[1], out = argv[2];
     const std::string texts = describePlugin(plugin);
     const ScenarioAudio audio = renderScenario(plugin);
-    if (audio.interleaved.empty()) {
+    const ScenarioAudio ramp = renderSpeakerRamp(plugin);
+    if (audio.interleaved.empty() || ramp.interleaved.empty()) {
         std::fprintf(stderr, "%s: the plug-in did not load\n", plugin.c_str());
         return 1;
     }
-    if (!writeFloats(out + ".f32", audio.interleaved) || !writeText(out + ".txt", texts) ||
+    if (!writeFloats(out + ".f32", audio.interleaved) || !writeFloats(out + ".ramp.f32", ramp.interleaved) ||
+        !writeText(out + ".txt", texts) ||
         !writeFloats(out + ".math", mathSweep())) {
         std::fprintf(stderr, "%s: cannot write the output\n", out.c_str());
         return 1;

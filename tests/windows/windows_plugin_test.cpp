@@ -140,53 +140,48 @@ TEST(WindowsTexts, EveryTextEqualsTheLinuxBuilds) {
     }
 }
 
-// The DLL carries mingw-w64's own sinf, cosf, atanf and powf, linked in statically (so Wine runs
-// the very code Windows runs). They round differently from glibc's in the last place for about
-// one argument in a hundred; the speaker's oscillators, the valve's arctangent and the filter
-// coefficients carry those one-ulp differences into most samples, at around a millionth of full
-// scale. So: bit-exact wherever the two math libraries agree, and otherwise within 1e-5 of the
-// peak (-100 dB), far above that rounding noise and far below any fault of the chain itself (a
-// stage missing, a constant changed, an event a frame late).
-TEST(WindowsSound, PlaysTheSessionLikeTheLinuxBuild) {
-    const ScenarioAudio audio = renderScenario(pluginUnderTest());
+// The organ computes its sines, cosines, arctangents and powers itself, from + - * / on both
+// builds, and the rest of its arithmetic is the same IEEE arithmetic on both: the two builds
+// must play every session to the bit.
+namespace {
+
+void expectSameSound(const char* name, const ScenarioAudio& audio, const char* extension) {
     ASSERT_FALSE(audio.interleaved.empty());
     if (const char* out = std::getenv("TWX9_WINDOWS_SCENARIO")) {
-        ASSERT_TRUE(writeFloats(std::string(out) + ".f32", audio.interleaved));
+        ASSERT_TRUE(writeFloats(std::string(out) + extension, audio.interleaved));
     }
-    std::string path, mathPath;
-    if (!nativeOutput(".f32", &path) || !nativeOutput(".math", &mathPath)) {
-        GTEST_SKIP() << "TWX9_NATIVE_SCENARIO not set";
-    }
-    std::vector<float> native, nativeMath;
+    std::string path;
+    if (!nativeOutput(extension, &path)) GTEST_SKIP() << "TWX9_NATIVE_SCENARIO not set";
+    std::vector<float> native;
     ASSERT_TRUE(readFloats(path, native)) << path;
-    ASSERT_TRUE(readFloats(mathPath, nativeMath)) << mathPath;
+    const RenderDifference difference = compareRenders(native, audio.interleaved);
+    std::printf("%s, Linux and Windows builds: %s\n", name, describeDifference(difference).c_str());
+    testing::Test::RecordProperty("difference", describeDifference(difference));
+    EXPECT_GT(difference.peak, 0.01f) << "the session should be heard";
+    EXPECT_TRUE(difference.identical()) << describeDifference(difference);
+}
 
+}  // namespace
+
+TEST(WindowsSound, TheOrgansMathGivesTheLinuxBuildsBits) {
+    std::string path;
+    if (!nativeOutput(".math", &path)) GTEST_SKIP() << "TWX9_NATIVE_SCENARIO not set";
+    std::vector<float> native;
+    ASSERT_TRUE(readFloats(path, native)) << path;
     const std::vector<float> math = mathSweep();
-    ASSERT_EQ(math.size(), nativeMath.size());
-    int differingMath = 0;
-    std::string mathReport;
+    ASSERT_EQ(math.size(), native.size());
     for (int f = 0; f < kMathFunctions; ++f) {
         std::size_t count = 0;
         for (std::size_t i = f; i < math.size(); i += kMathFunctions)
-            if (std::memcmp(&math[i], &nativeMath[i], sizeof(float)) != 0) ++count;
-        differingMath += count > 0;
-        mathReport += std::string(" ") + kMathFunctionNames[f] + " " + std::to_string(count) + "/" +
-                      std::to_string(math.size() / kMathFunctions);
+            if (std::memcmp(&math[i], &native[i], sizeof(float)) != 0) ++count;
+        EXPECT_EQ(count, 0u) << kMathFunctionNames[f];
     }
-    const RenderDifference difference = compareRenders(native, audio.interleaved);
-    std::printf("math functions differing from the Linux build's:%s\n", mathReport.c_str());
-    std::printf("Linux and Windows builds: %s\n", describeDifference(difference).c_str());
-    RecordProperty("math", mathReport);
-    RecordProperty("difference", describeDifference(difference));
+}
 
-    EXPECT_EQ(difference.lengthA, difference.lengthB);
-    EXPECT_GT(difference.peak, 0.01f) << "the session should be heard";
-    // Set by the test script for the builds linked with one set of math functions on both sides.
-    const char* demand = std::getenv("TWX9_EXPECT_BIT_EXACT");
-    if (differingMath == 0 || (demand && *demand == '1')) {
-        EXPECT_TRUE(difference.identical()) << "with the same math functions the renders must agree: "
-                                            << describeDifference(difference);
-    } else {
-        EXPECT_LE(difference.largest, 1e-5f * difference.peak) << describeDifference(difference);
-    }
+TEST(WindowsSound, PlaysTheSessionLikeTheLinuxBuild) {
+    expectSameSound("the session", renderScenario(pluginUnderTest()), ".f32");
+}
+
+TEST(WindowsSound, PlaysTheSpeakerRampLikeTheLinuxBuild) {
+    expectSameSound("the speaker ramp", renderSpeakerRamp(pluginUnderTest()), ".ramp.f32");
 }
