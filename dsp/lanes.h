@@ -62,6 +62,9 @@ struct Mask4 {
 };
 inline Mask4 atLeast(Float4 a, Float4 b) { return {_mm_cmpge_ps(a.v, b.v)}; }
 inline Mask4 below(Float4 a, Float4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
+inline Mask4 above(Float4 a, Float4 b) { return {_mm_cmpgt_ps(a.v, b.v)}; }
+// |a| in every lane, as std::fabs: the sign bit cleared.
+inline Float4 magnitude(Float4 a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a.v); }
 // The lanes k whose bit k is set in `bits`.
 inline Mask4 lanesOf(int bits) {
     const __m128i bit = _mm_set_epi32(8, 4, 2, 1);

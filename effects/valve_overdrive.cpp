@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/flush.h"
+#include "dsp/lanes.h"
 #include "dsp/level_ramp.h"
 #include "dsp/organ_math.h"
 
@@ -142,7 +143,14 @@ void ValveOverdrive::runVoicing(float* monoSignals, const ControlTicks& ticks, i
             shaperIn[i] = l * low;
             directIn[i] = direct * x[i];
         });
-        for (int i = 0; i < n; ++i) {
+        // Four at a time in lanes, which give each sample the bits of the one-sample form.
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const lanes::Float4 shaper = lanes::atanOf(lanes::Float4::load(shaperIn + i).v);
+            (lanes::Float4(6.0f) * shaper).store(shaperIn + i);
+            lanes::Float4(lanes::atanOf(lanes::Float4::load(directIn + i).v)).store(directIn + i);
+        }
+        for (; i < n; ++i) {
             shaperIn[i] = 6.0f * atanOf(shaperIn[i]);
             directIn[i] = atanOf(directIn[i]);
         }
@@ -151,7 +159,15 @@ void ValveOverdrive::runVoicing(float* monoSignals, const ControlTicks& ticks, i
                                      shaped[i] = high + (band + 0.25f * directIn[i]);
                                  });
         // Above the Set threshold the valve clips hard once more.
-        for (int i = 0; i < n; ++i)
+        i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const lanes::Float4 value = lanes::Float4::load(shaped + i);
+            const lanes::Mask4 above = lanes::above(lanes::magnitude(lanes::Float4::load(x + i)), threshold);
+            if (!lanes::any(above)) continue;
+            const lanes::Float4 clipped = lanes::atanOf((lanes::Float4(10.0f) * value).v);
+            lanes::select(above, clipped, value).store(shaped + i);
+        }
+        for (; i < n; ++i)
             if (std::fabs(x[i]) > threshold) shaped[i] = atanOf(10.0f * shaped[i]);
     }
     const float sine = driveSine.load(std::memory_order_relaxed);
