@@ -1,8 +1,8 @@
 // Software drawing: every back end shows these same pixels.
 #include "kit/draw_context.h"
 
+#include "kit/embedded_resources.h"
 #include "kit/offscreen_context.h"
-#include "resources/display_font.h"
 
 CDrawContext::CDrawContext(PixelSurface* surface) : target(surface), font(&displayFont()) {
     resetClipRect();

@@ -2,7 +2,7 @@
 #include "kit/embedded_bitmaps.h"
 
 #include "kit/bmp_decoder.h"
-#include "resources/resource_data.h"
+#include "kit/embedded_resources.h"
 
 bool loadEmbeddedBitmap(int32_t id, PixelSurface& into) {
     const ResourceData data = findBitmapResource(id);
