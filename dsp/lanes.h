@@ -44,6 +44,8 @@ struct Float4 {
         return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     }
     void store(float* p) const { _mm_storeu_ps(p, v); }
+    // Lanes 0 and 1 to p and p + 1.
+    void storeTwo(float* p) const { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
     template <int k>
     float lane() const {
         if constexpr (k == 0) return _mm_cvtss_f32(v);

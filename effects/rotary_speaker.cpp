@@ -230,12 +230,13 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
         {&stages[7], &stages[3]}, {&stages[6], &stages[2]}, {&stages[5], &stages[1]}, {&stages[4], &stages[0]}};
     AllpassStageLanes chain[4];
     for (int k = 0; k < 4; ++k) chain[k] = AllpassStageLanes(chainStage[k], 2);
-    __m128 phaseOut = lanes::pair(phaseOutA, phaseOutB);
-    __m128 reflections = lanes::pair(echo1, echo2);
+    using lanes::Float4;
+    Float4 phaseOut = lanes::pair(phaseOutA, phaseOutB);
+    Float4 reflections = lanes::pair(echo1, echo2);
     // What each line feeds back: the other line's output of the previous frame.
-    __m128 fedBack = lanes::pair(echo2, echo1Previous);
+    Float4 fedBack = lanes::pair(echo2, echo1Previous);
     float horn = hornSignal, drum = drumSignal;
-    __m128 horns = lanes::pair(hornA, hornB), drums = lanes::pair(drumA, drumB);
+    Float4 horns = lanes::pair(hornA, hornB), drums = lanes::pair(drumA, drumB);
 
     run.weight[0] = ownChannelWeight;
     int start = 0;
@@ -243,43 +244,40 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
         const int end = ticks.frame(t);
         // Values that only change at the ticks. Each channel's full horn band follows the other
         // microphone's modulator, the subtracted bottom of the band its own.
-        const __m128 otherMod = lanes::pair(hornModB + 3.0f, hornModA + 3.0f);
-        const __m128 ownMod = lanes::pair(hornModA + 3.0f, hornModB + 3.0f);
-        const __m128 drumGain = lanes::pair(drumModA * 0.6f + 1.0f, drumModB * 0.6f + 1.0f);
-        const __m128 feedback = _mm_set1_ps(crossFeedback);
+        const Float4 otherMod = lanes::pair(hornModB + 3.0f, hornModA + 3.0f);
+        const Float4 ownMod = lanes::pair(hornModA + 3.0f, hornModB + 3.0f);
+        const Float4 drumGain = lanes::pair(drumModA * 0.6f + 1.0f, drumModB * 0.6f + 1.0f);
+        const Float4 feedback = crossFeedback;
         for (int i = start; i < end; ++i) {
             crossover.process(x[i]);
             drum = 5.0f * crossover.low();
             const float high = crossover.high();
 
-            const lanes::Float4 bandLow = hornBand.process(lanes::Float4(high));
+            const Float4 bandLow = hornBand.process(Float4(high));
             horn = static_cast<float>(high + bandLow.lane<0>() * 0.3);
-            const __m128 hornLanes = _mm_set1_ps(horn);
+            const Float4 hornLanes = horn;
 
-            drums = _mm_set1_ps(drum);
-            if (drumModulated) drums = _mm_mul_ps(drumGain, drums);
-            const __m128 bottomPart = _mm_set1_ps(bandLow.lane<1>() * 16.5f);
-            horns = lanes::flush(_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(hornLanes, otherMod), _mm_set1_ps(3.3f)),
-                                            _mm_mul_ps(bottomPart, ownMod)));
+            drums = drum;
+            if (drumModulated) drums = drumGain * drums;
+            const Float4 bottomPart = bandLow.lane<1>() * 16.5f;
+            horns = flush(hornLanes * otherMod * Float4(3.3f) - bottomPart * ownMod);
 
-            lanes::Float4 v(_mm_add_ps(_mm_mul_ps(phaseOut, _mm_set1_ps(0.33f)), hornLanes));
+            Float4 v = phaseOut * Float4(0.33f) + hornLanes;
             for (AllpassStageLanes& stage : chain) v = stage.process(v);
-            phaseOut = v.v;
-            horns = _mm_add_ps(horns, phaseOut);
+            phaseOut = v;
+            horns = horns + phaseOut;
 
-            reflections = lanes::flush(lanes::pair(lineA[i], lineB[i]));
-            const __m128 inputs = _mm_sub_ps(
-                _mm_sub_ps(_mm_add_ps(horns, drums), _mm_mul_ps(lanes::swapped(horns), _mm_set1_ps(0.3f))),
-                _mm_mul_ps(feedback, fedBack));
-            lineA[i] = lanes::first(inputs);
-            lineB[i] = lanes::second(inputs);
-            fedBack = lanes::swapped(reflections);
+            reflections = flush(Float4(lanes::pair(lineA[i], lineB[i])));
+            const Float4 inputs = horns + drums - Float4(lanes::swapped(horns.v)) * Float4(0.3f) - feedback * fedBack;
+            lineA[i] = inputs.lane<0>();
+            lineB[i] = inputs.lane<1>();
+            fedBack = lanes::swapped(reflections.v);
 
             run.horn[i] = horn;
             run.drum[i] = drum;
-            _mm_storel_pi(reinterpret_cast<__m64*>(run.hornPair[i]), horns);
-            _mm_storel_pi(reinterpret_cast<__m64*>(run.drumPair[i]), drums);
-            _mm_storel_pi(reinterpret_cast<__m64*>(run.echoPair[i]), reflections);
+            horns.storeTwo(run.hornPair[i]);
+            drums.storeTwo(run.drumPair[i]);
+            reflections.storeTwo(run.echoPair[i]);
         }
         if (t == ticks.ticks()) break;
         if (ticks.counter(t) % 100 == 0) updateRotors();
@@ -296,18 +294,18 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
     hornBand.store(hornFilters, 2);
     for (int k = 0; k < 4; ++k) chain[k].store(chainStage[k], 2);
     for (int k = 0; k < 8; ++k) phaseStages[k] = stages[k];
-    phaseOutA = lanes::first(phaseOut);
-    phaseOutB = lanes::second(phaseOut);
-    echo1 = lanes::first(reflections);
-    echo2 = lanes::second(reflections);
-    echo1Previous = lanes::second(fedBack);
+    phaseOutA = phaseOut.lane<0>();
+    phaseOutB = phaseOut.lane<1>();
+    echo1 = reflections.lane<0>();
+    echo2 = reflections.lane<1>();
+    echo1Previous = fedBack.lane<1>();
     hornSignal = horn;
     drumSignal = drum;
     hornLowSignal = hornLowFilter.low();
-    hornA = lanes::first(horns);
-    hornB = lanes::second(horns);
-    drumA = lanes::first(drums);
-    drumB = lanes::second(drums);
+    hornA = horns.lane<0>();
+    hornB = horns.lane<1>();
+    drumA = drums.lane<0>();
+    drumB = drums.lane<1>();
 }
 
 namespace {
