@@ -14,6 +14,9 @@ enum QueuedEventType : uint8_t {
     MasterVolume = 8,
     ManualVolume = 9,
     Drawbar = 10,
+    // Never queued from MIDI: a learned split key whose Splitpoint could not be stored at once
+    // because the program bank was taken; value1 is the parameter value.
+    LearnedSplitpoint = 11,
 };
 
 struct QueuedEvent {

@@ -50,8 +50,22 @@ int32_t OrganPlugin::processEvents(VstEvents* list) {
 
 void OrganPlugin::learnSplit(int key) {
     splitKey = key;
-    setParameterAutomated(kSplitpoint, key * 0.0078125f);
-    notifyEditor(kSplitLearn, key * 0.0078125f);
+    // This is the audio thread, which must not wait for the program bank: when a switch on the
+    // interface thread holds it, the Splitpoint is stored at the first frame that finds it free,
+    // like the other events that store a parameter.
+    const float value = key * 0.0078125f;
+    if (programLock.tryLock()) {
+        storeParameter(kSplitpoint, value);
+        programLock.unlock();
+        callHost(audioMasterAutomate, kSplitpoint, 0, nullptr, value);
+    } else if (heldCount < kHeldCapacity) {
+        QueuedEvent event{};
+        event.type = LearnedSplitpoint;
+        event.value1 = value;
+        event.manual = -1.0f;
+        heldEvents[heldCount++] = event;
+    }
+    notifyEditor(kSplitLearn, value);
     splitLearning = false;
 }
 

@@ -7,7 +7,8 @@ namespace {
 
 // The events that switch the program or store a parameter into the current program.
 bool needsProgramBank(uint8_t type) {
-    return type == ProgramChange || type == SpeedSwitch || type == ManualVolume || type == Drawbar;
+    return type == ProgramChange || type == SpeedSwitch || type == ManualVolume || type == Drawbar ||
+           type == LearnedSplitpoint;
 }
 
 }  // namespace
@@ -27,9 +28,12 @@ bool OrganPlugin::dispatchEvent(const QueuedEvent& event) {
     };
 
     int m = truncToInt(event.manual);
-    if (m <= 0) setParameter(kActivityUpper, 1.0f);
-    if (m == 1 || m < 0) setParameter(kActivityLower, 1.0f);
-    if (m == 2 || m < 0) setParameter(kActivityPedal, 1.0f);
+    // A learned split key is no MIDI event of its own: the note that taught it lit nothing.
+    if (event.type != LearnedSplitpoint) {
+        if (m <= 0) setParameter(kActivityUpper, 1.0f);
+        if (m == 1 || m < 0) setParameter(kActivityLower, 1.0f);
+        if (m == 2 || m < 0) setParameter(kActivityPedal, 1.0f);
+    }
     if (m < 0 || m > 2) m = 0;
 
     switch (event.type) {
@@ -70,6 +74,9 @@ bool OrganPlugin::dispatchEvent(const QueuedEvent& event) {
         break;
     case ManualVolume:
         automate(kManualVolume[m], event.value1 / 127.0f);
+        break;
+    case LearnedSplitpoint:
+        automate(kSplitpoint, event.value1);
         break;
     case Drawbar: {
         float k = event.value1;
