@@ -168,7 +168,6 @@ void OrganPlugin::updateClickLevels(uint8_t* deferredMixes) {
 void OrganPlugin::applyParameter(int32_t index, float value, uint8_t* deferredMixes) {
     params.set(index, value);
     const ParameterInfo& info = kParameters[index];
-    // The table mixer counts the manuals from 1.
     const int manual = info.manual;
     switch (info.recompute) {
     case Recompute::Polyphony:
@@ -200,6 +199,7 @@ void OrganPlugin::applyParameter(int32_t index, float value, uint8_t* deferredMi
         if (voiceManager) voiceManager->setManualGain(value * kManualGainScale[manual], manual);
         break;
     case Recompute::ManualTables:
+        // The table mixer counts the manuals from 1.
         mixTables(manual + 1, deferredMixes);
         updateClickLevels(deferredMixes);
         break;
