@@ -26,6 +26,9 @@
 #include <emmintrin.h>
 #define TWX9_MATH_LANES 1
 #endif
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
 
 // The functions are small enough to inline whole into their callers, where the lane form gains
 // most; the compiler's own measure would keep them apart.
@@ -134,6 +137,61 @@ inline void splitExponent(Double2 a, Double2& e, Double2& m) {
     e = Double2(_mm_castsi128_pd(exponent)) - (4503599627370496.0 + 1023.0);
     m = Double2(_mm_castsi128_pd(_mm_or_si128(_mm_and_si128(b, _mm_set1_epi64x(0x000fffffffffffffll)),
                                               _mm_set1_epi64x(0x3ff0000000000000ll))));
+}
+#endif
+
+// --- the operations of four doubles side by side, where the processor has AVX2 ------------------
+
+// Only the files built for AVX2 see these; each is inlined whole, so that no copy of it can stand
+// in for a function of the same name built for the processors without.
+#ifdef __AVX2__
+struct Double4 {
+    __m256d v;
+    TWX9_MATH_INLINE Double4(double d) : v(_mm256_set1_pd(d)) {}
+    TWX9_MATH_INLINE explicit Double4(__m256d d) : v(d) {}
+};
+struct Mask4 {
+    __m256d m;
+};
+TWX9_MATH_INLINE Double4 operator+(Double4 a, Double4 b) { return Double4(_mm256_add_pd(a.v, b.v)); }
+TWX9_MATH_INLINE Double4 operator-(Double4 a, Double4 b) { return Double4(_mm256_sub_pd(a.v, b.v)); }
+TWX9_MATH_INLINE Double4 operator*(Double4 a, Double4 b) { return Double4(_mm256_mul_pd(a.v, b.v)); }
+TWX9_MATH_INLINE Double4 operator/(Double4 a, Double4 b) { return Double4(_mm256_div_pd(a.v, b.v)); }
+TWX9_MATH_INLINE Double4 operator-(Double4 a) { return Double4(_mm256_xor_pd(a.v, _mm256_set1_pd(-0.0))); }
+
+TWX9_MATH_INLINE Mask4 lt(Double4 a, Double4 b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ)}; }
+TWX9_MATH_INLINE Mask4 le(Double4 a, Double4 b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_LE_OQ)}; }
+TWX9_MATH_INLINE Mask4 gt(Double4 a, Double4 b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)}; }
+TWX9_MATH_INLINE Mask4 eq(Double4 a, Double4 b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ)}; }
+TWX9_MATH_INLINE Mask4 ne(Double4 a, Double4 b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_NEQ_UQ)}; }
+TWX9_MATH_INLINE Mask4 both(Mask4 a, Mask4 b) { return {_mm256_and_pd(a.m, b.m)}; }
+TWX9_MATH_INLINE Mask4 either(Mask4 a, Mask4 b) { return {_mm256_or_pd(a.m, b.m)}; }
+TWX9_MATH_INLINE Mask4 negate(Mask4 a) { return {_mm256_xor_pd(a.m, _mm256_castsi256_pd(_mm256_set1_epi32(-1)))}; }
+TWX9_MATH_INLINE Double4 select(Mask4 m, Double4 a, Double4 b) { return Double4(_mm256_blendv_pd(b.v, a.v, m.m)); }
+TWX9_MATH_INLINE Double4 absOf(Double4 v) { return Double4(_mm256_andnot_pd(_mm256_set1_pd(-0.0), v.v)); }
+TWX9_MATH_INLINE Mask4 signBitSet(Double4 v) {
+    return {_mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_setzero_si256(), _mm256_castpd_si256(v.v)))};
+}
+TWX9_MATH_INLINE Double4 withSignOf(Double4 magnitude, Double4 sign) {
+    const __m256d s = _mm256_set1_pd(-0.0);
+    return Double4(_mm256_or_pd(_mm256_andnot_pd(s, magnitude.v), _mm256_and_pd(s, sign.v)));
+}
+TWX9_MATH_INLINE Double4 lookup(const double* table, Double4 i) {
+    const Double4 safe = select(both(le(0.0, i), le(i, 8.0)), i, 0.0);
+    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    return Double4(_mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, _mm256_cvttpd_epi32(safe.v), every, 8));
+}
+TWX9_MATH_INLINE Double4 scaleByPowerOfTwo(Double4 r, Double4 k) {
+    const Double4 biased = k + (1023.0 + 4503599627370496.0);
+    return r * Double4(_mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(biased.v), 52)));
+}
+TWX9_MATH_INLINE void splitExponent(Double4 a, Double4& e, Double4& m) {
+    const __m256i b = _mm256_castpd_si256(a.v);
+    const __m256i exponent = _mm256_or_si256(_mm256_srli_epi64(b, 52),
+                                             _mm256_set1_epi64x(0x4330000000000000ll));
+    e = Double4(_mm256_castsi256_pd(exponent)) - (4503599627370496.0 + 1023.0);
+    m = Double4(_mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(b, _mm256_set1_epi64x(0x000fffffffffffffll)),
+                                                    _mm256_set1_epi64x(0x3ff0000000000000ll))));
 }
 #endif
 
@@ -385,6 +443,22 @@ inline __m128 powOf(__m128 base, __m128 exponent) {
     return _mm_movelh_ps(_mm_cvtpd_ps(organ_math::detail::power(bLow, eLow).v),
                          _mm_cvtpd_ps(organ_math::detail::power(bHigh, eHigh).v));
 }
+
+#ifdef __AVX2__
+// Eight floats at once, four by four, the same bits again.
+namespace detail {
+template <class F>
+TWX9_MATH_INLINE __m256 byFours(__m256 x, F f) {
+    const organ_math::Double4 low(_mm256_cvtps_pd(_mm256_castps256_ps128(x)));
+    const organ_math::Double4 high(_mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)));
+    return _mm256_set_m128(_mm256_cvtpd_ps(f(high).v), _mm256_cvtpd_ps(f(low).v));
+}
+}  // namespace detail
+
+TWX9_MATH_INLINE __m256 atanOf(__m256 x) {
+    return detail::byFours(x, [](organ_math::Double4 v) { return organ_math::detail::arctangent(v); });
+}
+#endif
 
 }  // namespace lanes
 #endif

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "dsp/lane_choice.h"
 #include "params/parameters.h"
 
 namespace {
@@ -20,7 +21,10 @@ constexpr LineShape kLineShapes[SignalChain::kNumLines] = {
 
 }  // namespace
 
-SignalChain::SignalChain(const ParameterValues& p) : params(p), vibrato(p), valve(p), rotary(p) {}
+SignalChain::SignalChain(const ParameterValues& p) : params(p), vibrato(p), valve(p), rotary(p) {
+    // The processor is asked here, before the audio thread needs the answer.
+    lanes::wideLanes();
+}
 
 SignalChain::~SignalChain() {
     for (int i : {kSpeakerA, kSpeakerB, kVibrato1, kVibrato2, kSpeakerC, kSpeakerD, kSpeakerE,

@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "dsp/flush.h"
+#include "dsp/lane_choice.h"
 #include "dsp/lanes.h"
 #include "dsp/level_ramp.h"
 #include "dsp/organ_math.h"
+#include "effects/valve_avx2.h"
 
 namespace {
 constexpr float kPi = 3.1415927f;
@@ -143,8 +145,9 @@ void ValveOverdrive::runVoicing(float* monoSignals, const ControlTicks& ticks, i
             shaperIn[i] = l * low;
             directIn[i] = direct * x[i];
         });
-        // Four at a time in lanes, which give each sample the bits of the one-sample form.
-        int i = 0;
+        // Eight or four at a time in lanes, which give each sample the bits of the one-sample form.
+        const bool wide = lanes::wideLanes();
+        int i = wide ? avx2::valveArctangents(shaperIn, directIn, n) : 0;
         for (; i + 4 <= n; i += 4) {
             const lanes::Float4 shaper = lanes::atanOf(lanes::Float4::load(shaperIn + i).v);
             (lanes::Float4(6.0f) * shaper).store(shaperIn + i);
@@ -159,7 +162,7 @@ void ValveOverdrive::runVoicing(float* monoSignals, const ControlTicks& ticks, i
                                      shaped[i] = high + (band + 0.25f * directIn[i]);
                                  });
         // Above the Set threshold the valve clips hard once more.
-        i = 0;
+        i = wide ? avx2::valveClip(x, shaped, n, threshold) : 0;
         for (; i + 4 <= n; i += 4) {
             const lanes::Float4 value = lanes::Float4::load(shaped + i);
             const lanes::Mask4 above = lanes::above(lanes::magnitude(lanes::Float4::load(x + i)), threshold);
