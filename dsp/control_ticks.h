@@ -20,6 +20,12 @@ public:
         tickFrame[count] = frames;
     }
 
+    // A run of `frames` frames in which no tick falls.
+    void planWithoutTicks(int frames) {
+        count = 0;
+        tickFrame[0] = frames;
+    }
+
     int ticks() const { return count; }
     // Frame of tick t; frame(ticks()) is the length of the run, where the last stretch ends.
     int frame(int t) const { return tickFrame[t]; }

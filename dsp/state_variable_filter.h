@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 
 #include "dsp/flush.h"
 #include "dsp/lanes.h"
@@ -78,6 +79,14 @@ public:
         low = band * coefficient + l;
         return low;
     }
+
+    // True when the three states hold the same bits as other's: a stage that finds its filters
+    // where one more sample left them knows that the same input will leave them there again.
+    bool sameState(const StateVariableFilter& other) const {
+        return sameBits(highValue, other.highValue) && sameBits(bandValue, other.bandValue) &&
+               sameBits(lowValue, other.lowValue);
+    }
+    static bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
     // Empties the three states; the tuning stays.
     void clear() { highValue = bandValue = lowValue = 0.0f; }

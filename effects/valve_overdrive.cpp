@@ -51,11 +51,13 @@ void ValveOverdrive::applyMix(float mix) {
 }
 
 void ValveOverdrive::resetRuntimeState() {
+    resting = false;
     valveLevel.store(0.0f, std::memory_order_relaxed);
     driveFactor.store(0.0f, std::memory_order_relaxed);
 }
 
 void ValveOverdrive::clearSignalState() {
+    resting = false;
     valveInputFilter.clear();
     valveShapeFilter.clear();
     valveToneFilter.clear();
@@ -81,6 +83,7 @@ void ValveOverdrive::rampTick() {
 
 float ValveOverdrive::process(float x) {
     // One frame between two ramp ticks: a run of one stretch at the gains of the last tick.
+    resting = false;
     takeToneTuning();
     const bool driven = valveDriveOn.load(std::memory_order_relaxed);
     run.level[0] = valveLevel.load(std::memory_order_relaxed);
@@ -106,6 +109,8 @@ void ValveOverdrive::processRun(float* monoSignals, const ControlTicks& ticks) {
         if (t == count) break;
         if (ticks.counter(t) % 10 == 0) rampTick();
     }
+    if (runSteady(monoSignals, ticks, driven)) return;
+    resting = false;
     bool tuned = false;
     for (int first = 0; first <= count;) {
         if (!run.active[first]) {
@@ -124,6 +129,55 @@ void ValveOverdrive::processRun(float* monoSignals, const ControlTicks& ticks) {
         }
         first = last + 1;
     }
+}
+
+bool ValveOverdrive::Setting::operator==(const Setting& other) const {
+    for (int k = 0; k < 12; ++k)
+        if (!StateVariableFilter::sameBits(values[k], other.values[k])) return false;
+    return true;
+}
+
+ValveOverdrive::Setting ValveOverdrive::settingOf(float input, bool driven) const {
+    return {{input, driven ? 1.0f : 0.0f, run.level[0], run.dryGain[0], run.wetGain[0],
+             driveInverse.load(std::memory_order_relaxed), directDrive.load(std::memory_order_relaxed),
+             lowDrive.load(std::memory_order_relaxed), driveSine.load(std::memory_order_relaxed),
+             params[kValveSet], toneFilterCoefficient, toneFilterDamping}};
+}
+
+bool ValveOverdrive::runSteady(float* x, const ControlTicks& ticks, bool driven) {
+    // Running throughout, at levels and gains that no ramp tick of the run moves, on one value.
+    const int count = ticks.ticks(), frames = ticks.frame(count);
+    if (frames == 0) return false;
+    for (int t = 0; t <= count; ++t) {
+        if (!run.active[t] || !StateVariableFilter::sameBits(run.level[t], run.level[0]) ||
+            !StateVariableFilter::sameBits(run.dryGain[t], run.dryGain[0]) ||
+            !StateVariableFilter::sameBits(run.wetGain[t], run.wetGain[0]))
+            return false;
+    }
+    for (int i = 1; i < frames; ++i)
+        if (!StateVariableFilter::sameBits(x[i], x[0])) return false;
+    const Setting setting = settingOf(x[0], driven);
+    if (!(resting && setting == restSetting)) {
+        resting = false;
+        // One frame: if it leaves every filter as it found it, the valve rests from here on.
+        const StateVariableFilter before[4] = {valveInputFilter, valveShapeFilter, valveToneFilter, valveOutputFilter};
+        valveToneFilter.setTuning(toneFilterCoefficient, toneFilterDamping);
+        runVoicing(x, singleFrame, 0, 0, driven);
+        resting = before[0].sameState(valveInputFilter) && before[1].sameState(valveShapeFilter) &&
+                  before[2].sameState(valveToneFilter) && before[3].sameState(valveOutputFilter);
+        if (!resting) {
+            // At steady gains the rest of the run is one stretch.
+            if (frames > 1) {
+                steadyRest.planWithoutTicks(frames - 1);
+                runVoicing(x + 1, steadyRest, 0, 0, driven);
+            }
+            return true;
+        }
+        restSetting = setting;
+        restOutput = x[0];
+    }
+    for (int i = 0; i < frames; ++i) x[i] = restOutput;
+    return true;
 }
 
 // Stretches first to last, running one after the other, with the gains of run.

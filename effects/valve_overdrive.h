@@ -32,12 +32,17 @@ public:
 
     // The sample-rate change, on the audio thread (or before any render): these three at once,
     // the tone filter before the next sample from the last Tone applied.
-    void setOutputFilterRate(float rate) { valveOutputFilter.set(2700.0f, 1.2f, rate); }
+    void setOutputFilterRate(float rate) {
+        resting = false;
+        valveOutputFilter.set(2700.0f, 1.2f, rate);
+    }
     void setDriveFilterRate(float rate) {
+        resting = false;
         valveInputFilter.set(190.0f, 1.5f, rate);
         valveShapeFilter.set(1100.0f, 1.5f, rate);
     }
     void setToneFilterRate(float rate) {
+        resting = false;
         toneRate = rate;
         retuneTone = true;
     }
@@ -58,6 +63,8 @@ public:
 
     float level() const { return valveLevel.load(std::memory_order_relaxed); }
     bool ramping() const { return valveRamping.load(std::memory_order_relaxed); }
+    // True while the valve rests on a steady input (see below).
+    bool rests() const { return resting; }
     float dryGainDriven() const { return drivenDryGain; }
     float wetGainClean() const { return cleanWetGain; }
     float dryGainClean() const { return cleanDryGain; }
@@ -74,6 +81,16 @@ private:
     }
     void retune(uint32_t serial);
     void runVoicing(float* monoSignals, const ControlTicks& ticks, int first, int last, bool driven);
+    // Everything a frame's output depends on besides the filters' states: the input and the
+    // settings, as bits.
+    struct Setting {
+        float values[12];
+        bool operator==(const Setting& other) const;
+    };
+    Setting settingOf(float input, bool driven) const;
+    // A run on one input value at steady levels: true when it was done here, by the rest below
+    // or by trying one frame and going on.
+    bool runSteady(float* monoSignals, const ControlTicks& ticks, bool driven);
 
     const ParameterValues& params;
     // Written by parameter application on either thread, one value at a time; a frame may see a
@@ -116,6 +133,12 @@ private:
         float directIn[ControlTicks::kMaxFrames];
         float shaped[ControlTicks::kMaxFrames];
     } run{};
-    // A run of one frame without a tick, for process.
-    ControlTicks singleFrame;
+    // A run of one frame without a tick, for process, and the rest of a steady run.
+    ControlTicks singleFrame, steadyRest;
+    // Audio thread only. After a frame that left all four filters where it found them, the
+    // valve rests: the same input at the same setting gives the same output for ever, with
+    // nothing left to compute. An idle organ with the valve on spends most of its time so.
+    bool resting = false;
+    Setting restSetting{};
+    float restOutput = 0.0f;
 };

@@ -1,12 +1,14 @@
 // The chain's run entry point against its frame-by-frame one: the same bits for every session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "params/parameter_ids.h"
 #include "params/parameter_values.h"
 #include "effects/signal_chain.h"
 
@@ -117,7 +119,74 @@ void expectSameSession(float rate, uint32_t seed) {
     }
 }
 
+// A chain left idle with every effect on, woken by notes, by each setting the valve reads and
+// by a rate change, and left idle again: runs against frames, bit for bit, whether the valve
+// rests or not. Returns whether the valve of the runs rested at the end of each quiet spell.
+std::vector<bool> restingAfterQuietSpells(bool driven) {
+    ChainPair pair(44100.0f);
+    for (int i = 0; i < kNumParameters; ++i) pair.apply(i, 0.5f);
+    for (int on : {kUpperVibratoOn, kLowerVibratoOn, kValveOn, kSpeakersOn, kComplexOn}) pair.apply(on, 1.0f);
+    pair.apply(kDrive, driven ? 0.7f : 0.0f);
+    pair.apply(kValveSet, 0.2f);
+    // Each step: what changes before it, then how long the organ is quiet or plays.
+    struct Step {
+        int parameter;  // -1 for none, -2 for a rate change
+        float value;
+        int frames;
+        bool plays;
+    };
+    const Step steps[] = {
+        {-1, 0.0f, 3 * 44100, false}, {-1, 0.0f, 9000, true},   {-1, 0.0f, 2 * 44100, false},
+        {kDrive, 0.9f, 44100, false}, {kTone, 0.2f, 44100, false}, {kValveSet, 0.6f, 44100, false},
+        {kValveMix, 0.3f, 44100, false}, {-2, 48000.0f, 44100, false}, {-1, 0.0f, 500, true},
+        {-1, 0.0f, 44100, false},
+    };
+    std::vector<bool> rested;
+    int32_t counter = 0;
+    float phase = 0.0f;
+    std::vector<float> upper(256), lower(256), pedal(256), left(256), right(256);
+    std::vector<int32_t> counters(256);
+    for (const Step& step : steps) {
+        if (step.parameter >= 0) pair.apply(step.parameter, step.value);
+        if (step.parameter == -2) {
+            pair.byFrame.setSampleRate(step.value);
+            pair.byRun.setSampleRate(step.value);
+        }
+        for (int done = 0; done < step.frames; done += 256) {
+            const int n = std::min(256, step.frames - done);
+            for (int i = 0; i < n; ++i) {
+                counter = counter >= 10000 ? 0 : counter + 1;
+                counters[i] = counter;
+                phase += 0.05f;
+                upper[i] = step.plays ? 0.4f * std::sin(phase) : 0.0f;
+                lower[i] = 0.0f;
+                pedal[i] = step.plays ? 0.2f * std::sin(0.25f * phase) : 0.0f;
+            }
+            pair.byRun.processBlock(upper.data(), lower.data(), pedal.data(), counters.data(), n,
+                                    left.data(), right.data());
+            for (int i = 0; i < n; ++i) {
+                const SignalChain::Output out = pair.byFrame.processFrame(upper[i], lower[i], pedal[i], counters[i]);
+                EXPECT_EQ(bitsOf(out.left), bitsOf(left[i])) << "frame " << done + i;
+                EXPECT_EQ(bitsOf(out.right), bitsOf(right[i])) << "frame " << done + i;
+                if (bitsOf(out.left) != bitsOf(left[i])) return rested;
+            }
+        }
+        rested.push_back(pair.byRun.valveStage().rests());
+    }
+    return rested;
+}
+
 }  // namespace
+
+TEST(SignalChainRuns, AnIdleValveRestsAndWakesBitForBit) {
+    for (bool driven : {true, false}) {
+        SCOPED_TRACE(driven ? "driven" : "clean");
+        const std::vector<bool> rested = restingAfterQuietSpells(driven);
+        ASSERT_EQ(rested.size(), 10u);
+        // Quiet spells end at rest, also after each change of setting; playing wakes the valve.
+        EXPECT_EQ(rested, (std::vector<bool>{true, false, true, true, true, true, true, true, false, true}));
+    }
+}
 
 TEST(SignalChainRuns, RunsSoundBitForBitAsFrameByFrame) {
     uint32_t seed = 1;
