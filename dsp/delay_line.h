@@ -120,11 +120,13 @@ public:
     // processRunTogether over each stretch of a run, stretch t ending at tick t (the last at the
     // run's end), and between stretch t and t + 1 setDelayMs(ms[k]) on line k for every
     // lane k that newDelays(t, ms) sets in the mask it returns (bit k for lane k). The lines'
-    // positions and fractions stay in lanes for the whole run.
+    // positions and fractions stay in lanes for the whole run. `quiet` promises lines that hold
+    // only +0 and inputs that are all +0: the reads, which could give only zeros, are then left
+    // out where they do not wrap (out is not written there) and the lines move on as they would.
     template <class NewDelays>
     static void processStretches(DelayLine* const* lines, int count, const float* const* in,
                                  int inStride, float (*out)[4], const ControlTicks& ticks,
-                                 NewDelays&& newDelays) {
+                                 NewDelays&& newDelays, bool quiet = false) {
         using lanes::Float4;
         bool fit = count == 2 || count == 4;
         for (int k = 0; k < count && fit; ++k)
@@ -192,7 +194,7 @@ public:
             const float* shifted[4];
             for (int k = 0; k < count; ++k) shifted[k] = in[k] + start * inStride;
             if (clear) {
-                runClear(count, samplesOf, write, read, shifted, inStride, vf, vf2, vf3, out + start, n);
+                if (!quiet) runClear(count, samplesOf, write, read, shifted, inStride, vf, vf2, vf3, out + start, n);
                 for (int k = 0; k < count; ++k) {
                     write[k] = write[k] + n >= size[k] ? 0 : write[k] + n;
                     read[k] += n;

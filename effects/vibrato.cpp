@@ -1,7 +1,10 @@
 // The two manual vibratos: level ramps, the shared oscillator and the swept lines.
 #include "effects/vibrato.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "dsp/lanes.h"
 #include "dsp/level_ramp.h"
@@ -13,6 +16,16 @@ namespace {
 template <class T>
 inline T mixed(T signal, T wet, T level) {
     return (1.0f - level) * signal + wet * level;
+}
+
+// A playing manual answers at its first sample.
+bool onlyPositiveZeros(const float* signal, int n) {
+    for (int i = 0; i < n; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &signal[i], sizeof bits);
+        if (bits != 0) return false;
+    }
+    return true;
 }
 
 // The swept delay: 0 to 2 ms times the strength as the oscillator runs from 0 to 1.
@@ -78,6 +91,7 @@ void Vibrato::sweep(int manual, float strength, bool& stepped) {
 float Vibrato::processManual(int manual, float signal, int sampleCounter) {
     if (sampleCounter % 5 == 0) sweep(manual, params[kStrength[manual]], vibratoLfoStepped);
     DelayLine* line = vibratoLines[manual];
+    quietFrames[manual] = 0;
     const float wet = line ? line->process(signal) : 0.0f;
     return mixed(signal, wet, vibratoLevel[manual].load(std::memory_order_relaxed));
 }
@@ -110,6 +124,20 @@ void Vibrato::processBothOn(float* upperSignals, float* lowerSignals, const Cont
     // The ramps and the oscillator never hear the signal, so they may be stepped between the
     // stretches of the lines before any mix is made.
     const float* const in[2] = {upperSignals, lowerSignals};
+    // Silence into lines that hold only silence: every wet sample is a zero, and so is every mix
+    // of a zero signal with it at a finite level, which the sum after the vibrato cannot tell
+    // from the +0 the signals already are. Only the oscillator, the ramps and the lines'
+    // positions have to move on.
+    const int frames = ticks.frame(ticks.ticks());
+    const bool upperSilent = onlyPositiveZeros(upperSignals, frames);
+    const bool lowerSilent = onlyPositiveZeros(lowerSignals, frames);
+    const bool quiet = upperSilent && lowerSilent && holdsOnlyZeros(kUpper) && holdsOnlyZeros(kLower) &&
+                       std::isfinite(upperStrength) && std::isfinite(lowerStrength) &&
+                       std::isfinite(stretchLevel[0][kUpper]) && std::isfinite(stretchLevel[0][kLower]) &&
+                       std::isfinite(params[kMix[kUpper]]) && std::isfinite(params[kMix[kLower]]);
+    constexpr int kEnough = 1 << 20;
+    quietFrames[kUpper] = upperSilent ? std::min(quietFrames[kUpper] + frames, kEnough) : 0;
+    quietFrames[kLower] = lowerSilent ? std::min(quietFrames[kLower] + frames, kEnough) : 0;
     DelayLine::processStretches(vibratoLines, 2, in, 1, wetPair, ticks, [&](int t, float* ms) {
         if (ticks.counter(t) % 10 == 0) {
             rampTick(kUpper);
@@ -124,7 +152,8 @@ void Vibrato::processBothOn(float* upperSignals, float* lowerSignals, const Cont
         ms[0] = delayMsOf(vibratoLfoValue, upperStrength);
         ms[1] = delayMsOf(vibratoLfoValue, lowerStrength);
         return 0x3;
-    });
+    }, quiet);
+    if (quiet) return;
     int start = 0;
     for (int t = 0; t <= ticks.ticks(); ++t) {
         const int end = ticks.frame(t);
@@ -140,6 +169,7 @@ void Vibrato::processRun(float* upperSignals, float* lowerSignals, const Control
         processBothOn(upperSignals, lowerSignals, ticks);
         return;
     }
+    quietFrames[kUpper] = quietFrames[kLower] = 0;
     float* const signals[2] = {upperSignals, lowerSignals};
     const float strength[2] = {params[kStrength[kUpper]], params[kStrength[kLower]]};
     bool running[2];

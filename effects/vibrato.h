@@ -21,6 +21,7 @@ public:
 
     // The lines belong to the chain; an absent line is passed as null.
     void setLines(DelayLine* upper, DelayLine* lower) {
+        quietFrames[kUpper] = quietFrames[kLower] = 0;
         vibratoLines[kUpper] = upper;
         vibratoLines[kLower] = lower;
     }
@@ -74,6 +75,13 @@ private:
     AppliedValue appliedOnOff[2], appliedMix[2];
     float vibratoLfoValue = 0.0f;
     bool vibratoLfoStepped = false;
+    // Audio thread: how many +0 samples each line has taken since it last took anything else,
+    // counted where both lines run together and set to 0 wherever a line is written otherwise.
+    // A line that has taken as many as it holds holds nothing else.
+    int quietFrames[2] = {0, 0};
+    bool holdsOnlyZeros(int manual) const {
+        return vibratoLines[manual] && quietFrames[manual] >= vibratoLines[manual]->length();
+    }
     // The wet signal of a stretch between two ticks, of one manual or of both.
     float wet[ControlTicks::kMaxFrames];
     float wetPair[ControlTicks::kMaxFrames][4];

@@ -119,9 +119,9 @@ void expectSameSession(float rate, uint32_t seed) {
     }
 }
 
-// A chain left idle with every effect on, woken by notes, by each setting the valve reads and
-// by a rate change, and left idle again: runs against frames, bit for bit, whether the valve
-// rests or not. Returns whether the valve of the runs rested at the end of each quiet spell.
+// A chain left idle with every effect on (its vibrato lines and its valve come to rest), woken
+// by notes, by each setting the valve reads and by a rate change, and left idle again: runs
+// against frames, bit for bit, whether the valve rests or not. Returns whether the valve of the runs rested at the end of each quiet spell.
 std::vector<bool> restingAfterQuietSpells(bool driven) {
     ChainPair pair(44100.0f);
     for (int i = 0; i < kNumParameters; ++i) pair.apply(i, 0.5f);
@@ -178,7 +178,7 @@ std::vector<bool> restingAfterQuietSpells(bool driven) {
 
 }  // namespace
 
-TEST(SignalChainRuns, AnIdleValveRestsAndWakesBitForBit) {
+TEST(SignalChainRuns, AnIdleChainRestsAndWakesBitForBit) {
     for (bool driven : {true, false}) {
         SCOPED_TRACE(driven ? "driven" : "clean");
         const std::vector<bool> rested = restingAfterQuietSpells(driven);
