@@ -18,14 +18,16 @@ inline T mixed(T signal, T wet, T level) {
     return (1.0f - level) * signal + wet * level;
 }
 
-// A playing manual answers at its first sample.
+// A playing manual answers at its first sample; a silent one in a pass the compiler vectorises.
 bool onlyPositiveZeros(const float* signal, int n) {
+    uint32_t any = 0;
     for (int i = 0; i < n; ++i) {
         uint32_t bits;
         std::memcpy(&bits, &signal[i], sizeof bits);
-        if (bits != 0) return false;
+        if (i == 0 && bits != 0) return false;
+        any |= bits;
     }
-    return true;
+    return any == 0;
 }
 
 // The swept delay: 0 to 2 ms times the strength as the oscillator runs from 0 to 1.

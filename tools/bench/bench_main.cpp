@@ -59,7 +59,7 @@ void changeWorkload(benchmark::State& state, const Workload* workload) {
 
 bool isChange(const Workload& w) {
     return w.kind == WorkloadKind::ProgramSwitch || w.kind == WorkloadKind::MidiProgramChange ||
-           w.kind == WorkloadKind::MonoChange;
+           w.kind == WorkloadKind::MonoChange || w.kind == WorkloadKind::DrawbarController;
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The cost of every twx9-bench workload as one table: instructions counted by callgrind (stable
 # where wall time on a shared machine is not), or the wall time as the median of five runs.
+# Where the processor has AVX2, the instruction counts come for both lane widths the organ has
+# (TWX9_LANES=sse2 holds it to four floats); wall times are of the lanes it chooses.
 #
 #   tools/bench/callgrind.sh [options] [build dir] [frames]
 #     (no mode)   instructions per frame of every render workload at 44100 and 96000 Hz, and the
-#                 instructions of one program switch (host call or MIDI) and one Mono change and of
-#                 the block after each
+#                 instructions of one program switch (host call or MIDI), one Mono change and
+#                 one drawbar controller, and of the block after each
 #     --wall      wall time per workload: ns per frame and real-time factor, µs per change
-#     --summary   only the target rows: full chain with 12 voices at 44100 Hz in instructions per
-#                 frame and as real-time factor, and the program switch in µs
+#     --summary   only the figures the organ is held to, each against its target: the full chain
+#                 with 12 voices at 44100 Hz per lane width, idle, a program switch and a
+#                 drawbar controller in instructions, and the full chain's real-time factor
 #     --jobs N    callgrind runs side by side (default 4)
 #
 # The build dir defaults to build; frames (per render workload, default 44032) is rounded up to
@@ -39,44 +42,50 @@ command -v valgrind >/dev/null || [ "$mode" = wall ] || { echo "callgrind.sh: va
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
-change_pattern='^(program_switch|midi_program_change|mono_change)/'
+change_pattern='^(program_switch|midi_program_change|mono_change|drawbar_controller)/'
 all=$("$bench" --benchmark_list_tests=true)
 # The scenario names in the benchmarks' order, each once (the rates follow from kBenchRates).
 scenarios=$(printf '%s\n' $all | sed 's|/.*||' | awk '!seen[$0]++')
 rates=$(printf '%s\n' $all | sed 's|.*/||' | awk '!seen[$0]++')
+# The lane widths to count: both where the processor has AVX2.
+if grep -qw avx2 /proc/cpuinfo 2>/dev/null; then lane_widths="sse2 avx2"; else lane_widths="sse2"; fi
+block=512   # the renderer's block, in frames
 
-# count WORKLOAD FUNCTION N: the instructions callgrind collects inside FUNCTION, written to a
-# file named after the workload and the function. Construction, warm-up and the attacks are
-# left out.
+# count LANES WORKLOAD FUNCTION N: the instructions callgrind collects inside FUNCTION on those
+# lanes, written to a file named after them. Construction, warm-up and the attacks are left out.
 count() {
-  local file="$out/$(printf '%s' "$1" | tr '/' '_').$2"
-  valgrind --tool=callgrind --callgrind-out-file="$file.out" --collect-atstart=no \
-    --toggle-collect="$2*" "$bench" --render "$1" "$3" >/dev/null 2>&1 \
-    || { echo "callgrind.sh: callgrind failed on $1" >&2; exit 1; }
+  local file="$out/$1.$(printf '%s' "$2" | tr '/' '_').$3"
+  local forced=(env)
+  [ "$1" = sse2 ] && forced=(env TWX9_LANES=sse2)
+  "${forced[@]}" valgrind --tool=callgrind --callgrind-out-file="$file.out" --collect-atstart=no \
+    --toggle-collect="$3*" "$bench" --render "$2" "$4" >/dev/null 2>&1 \
+    || { echo "callgrind.sh: callgrind failed on $2" >&2; exit 1; }
   sed -n 's/^summary: *\([0-9]*\).*/\1/p' "$file.out" >"$file"
 }
 
-# runs WORKLOAD...: counts each workload (change workloads twice: the change and the block after),
-# at most $jobs at a time.
+# runs WORKLOAD...: counts each workload on every lane width (change workloads twice: the change
+# and the block after), at most $jobs at a time.
 runs() {
-  local w
-  for w in "$@"; do
-    if [[ "$w" =~ $change_pattern ]]; then
-      count "$w" countedChange "$changes" &
+  local w l
+  for l in $lane_widths; do
+    for w in "$@"; do
+      if [[ "$w" =~ $change_pattern ]]; then
+        count "$l" "$w" countedChange "$changes" &
+        while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+        count "$l" "$w" countedBlockAfter "$changes" &
+      else
+        count "$l" "$w" countedRender "$frames" &
+      fi
       while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
-      count "$w" countedBlockAfter "$changes" &
-    else
-      count "$w" countedRender "$frames" &
-    fi
-    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+    done
   done
   wait
 }
 
-# total WORKLOAD FUNCTION: what count left behind.
+# total LANES WORKLOAD FUNCTION: what count left behind.
 total() {
-  local file="$out/$(printf '%s' "$1" | tr '/' '_').$2"
-  [ -s "$file" ] || { echo "callgrind.sh: no count for $1" >&2; exit 1; }
+  local file="$out/$1.$(printf '%s' "$2" | tr '/' '_').$3"
+  [ -s "$file" ] || { echo "callgrind.sh: no count for $2 on $1" >&2; exit 1; }
   cat "$file"
 }
 
@@ -89,20 +98,27 @@ wall() {
 
 instructions_table() {
   runs $all
-  printf '%-28s' 'instructions per frame'; for r in $rates; do printf '%12s' "$r Hz"; done; echo
+  local r l
+  printf '%-28s' 'instructions per frame'
+  for r in $rates; do for l in $lane_widths; do printf '%12s' "$r $l"; done; done; echo
   for s in $scenarios; do
     [[ "$s/" =~ $change_pattern ]] && continue
     printf '%-28s' "$s"
-    for r in $rates; do awk -v t="$(total "$s/$r" countedRender)" -v f="$frames" 'BEGIN { printf "%12.1f", t / f }'; done
+    for r in $rates; do for l in $lane_widths; do
+      awk -v t="$(total "$l" "$s/$r" countedRender)" -v f="$frames" 'BEGIN { printf "%12.1f", t / f }'
+    done; done
     echo
   done
   echo
-  printf '%-28s' 'instructions per change'; for r in $rates; do printf '%12s' "$r Hz"; done; echo
+  printf '%-28s' 'instructions per change'
+  for r in $rates; do for l in $lane_widths; do printf '%12s' "$r $l"; done; done; echo
   for s in $scenarios; do
     [[ "$s/" =~ $change_pattern ]] || continue
     for part in countedChange countedBlockAfter; do
       if [ "$part" = countedChange ]; then printf '%-28s' "$s"; else printf '%-28s' "  the block after it"; fi
-      for r in $rates; do awk -v t="$(total "$s/$r" "$part")" -v n="$changes" 'BEGIN { printf "%12d", t / n }'; done
+      for r in $rates; do for l in $lane_widths; do
+        awk -v t="$(total "$l" "$s/$r" "$part")" -v n="$changes" 'BEGIN { printf "%12d", t / n }'
+      done; done
       echo
     done
   done
@@ -137,20 +153,31 @@ wall_table() {
 
 summary() {
   local target=full_chain_12/44100
-  runs "$target"
-  # Two runs: the CSV output wants the same counters on every row.
+  runs "$target" idle/44100 program_switch/44100 drawbar_controller/44100
   wall "^$target\$" >"$out/summary.csv"
-  wall '^program_switch/44100$' >>"$out/summary.csv"
-  local per_frame realtime switch
-  per_frame=$(awk -v t="$(total "$target" countedRender)" -v f="$frames" 'BEGIN { printf "%.1f", t / f }')
+  local realtime
   realtime=$(awk -F, -v n="$target" '$1 == n { printf "%.1f", $12 }' "$out/summary.csv")
-  switch=$(awk -F, '$1 == "program_switch/44100" { printf "%.1f", $12 * 1e6 }' "$out/summary.csv")
   row() { awk -v l="$1" -v v="$2" -v c="$3" -v t="$4" 'BEGIN {
     met = (c == "<=" ? v <= t : c == ">=" ? v >= t : v < t)
-    printf "%-52s %10s   target %s %s   %s\n", l, v, c, t, met ? "met" : "MISSED" }'; }
-  row "full chain, 12 voices, 44100 Hz: instructions/frame" "$per_frame" "<=" 1000
+    printf "%-58s %10s   target %s %s   %s\n", l, v, c, t, met ? "met" : "MISSED" }'; }
+  per_frame() { awk -v t="$(total "$1" "$2" countedRender)" -v f="$frames" 'BEGIN { printf "%.1f", t / f }'; }
+  per_change() { awk -v t="$(total "$1" "$2" countedChange)" -v n="$changes" 'BEGIN { printf "%d", t / n }'; }
+  # A controller is carried out in the block after it: that block less a plain block.
+  controller() {
+    awk -v b="$(total "$1" drawbar_controller/44100 countedBlockAfter)" -v n="$changes" \
+      -v p="$(per_frame "$1" "$target")" -v f="$block" 'BEGIN { printf "%d", b / n - p * f }'
+  }
+  local l widest=${lane_widths##* }
+  for l in $lane_widths; do
+    row "full chain, 12 voices, 44100 Hz, $l: instructions/frame" "$(per_frame "$l" "$target")" "<=" \
+      "$([ "$l" = avx2 ] && echo 650 || echo 850)"
+  done
+  for l in $lane_widths; do
+    row "idle, every effect on, 44100 Hz, $l: instructions/frame" "$(per_frame "$l" idle/44100)" "<=" 400
+  done
+  row "program switch, 44100 Hz, $widest: instructions" "$(per_change "$widest" program_switch/44100)" "<=" 50000
+  row "drawbar controller, 44100 Hz, $widest: instructions" "$(controller "$widest")" "<=" 20000
   row "full chain, 12 voices, 44100 Hz: real-time factor" "$realtime" ">=" 120
-  row "program switch, 44100 Hz: µs (median of $repetitions)" "$switch" "<" 50
 }
 
 case "$mode" in

@@ -77,6 +77,9 @@ std::vector<Scenario> scenarios() {
     list.push_back({"program_switch", WorkloadKind::ProgramSwitch, 0, {}, kTwelveNotes});
     list.push_back({"midi_program_change", WorkloadKind::MidiProgramChange, 0, {}, kTwelveNotes});
     list.push_back({"mono_change", WorkloadKind::MonoChange, 31, fullChain, kTwelveNotes});
+    // The full chain's settings and notes, so that the block after a controller, less a block of
+    // full_chain_12, is what the controller costs.
+    list.push_back({"drawbar_controller", WorkloadKind::DrawbarController, 31, fullChain, kTwelveNotes});
     return list;
 }
 
@@ -197,8 +200,19 @@ void WorkloadPlayer::change() {
     else if (workload.kind == WorkloadKind::MidiProgramChange) {
         programEvent.midiData[1] = static_cast<char>(toggled ? 1 : 0);
         plugin->processEvents(reinterpret_cast<VstEvents*>(programList));
-    } else if (workload.kind == WorkloadKind::MonoChange)
+    } else if (workload.kind == WorkloadKind::MonoChange) {
         plugin->setParameter(kMono, toggled ? 1.0f : 0.0f);
+    } else if (workload.kind == WorkloadKind::DrawbarController) {
+        // The upper manual's 8' drawbar (controller 77) between two settings.
+        VstMidiEvent& midi = sweepEvents[0];
+        midi.midiData[0] = static_cast<char>(0xB0);
+        midi.midiData[1] = 77;
+        midi.midiData[2] = static_cast<char>(toggled ? 40 : 100);
+        VstEvents* one = reinterpret_cast<VstEvents*>(sweepList);
+        one->numEvents = 1;
+        plugin->processEvents(one);
+        one->numEvents = 2;
+    }
 }
 
 void WorkloadPlayer::renderBlock() {

@@ -17,6 +17,7 @@ enum class WorkloadKind {
     ProgramSwitch,      // one setProgram between two programs that differ, notes sounding; then a block
     MidiProgramChange,  // the same switch as a MIDI program change, carried out inside the block
     MonoChange,         // the Mono parameter toggled, so the pool is rebuilt under held notes; then a block
+    DrawbarController,  // one drawbar controller through processEvents; the block after carries it out
 };
 
 struct Workload {
