@@ -9,6 +9,9 @@
 // instrument are x86-64, where these operations are always there; this is the one file that
 // spells them.
 #include <emmintrin.h>
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
 
 namespace lanes {
 
@@ -118,5 +121,32 @@ inline void transpose(Float4 a, Float4 b, Float4& c0, Float4& c1, Float4& c2, Fl
     c2 = high;
     c3 = _mm_movehl_ps(high, high);
 }
+
+#ifdef __AVX2__
+// Eight floats, for the files built for AVX2 only; each operation is inlined whole, so that no
+// copy of it is ever left for the linker to mix up with code built for the processors without.
+#define TWX9_LANES_INLINE inline __attribute__((always_inline))
+struct Float8 {
+    __m256 v;
+    TWX9_LANES_INLINE Float8(__m256 lanes) : v(lanes) {}
+    TWX9_LANES_INLINE Float8(float value) : v(_mm256_set1_ps(value)) {}
+    static TWX9_LANES_INLINE Float8 load(const float* p) { return _mm256_loadu_ps(p); }
+    TWX9_LANES_INLINE void store(float* p) const { _mm256_storeu_ps(p, v); }
+};
+TWX9_LANES_INLINE Float8 operator+(Float8 a, Float8 b) { return _mm256_add_ps(a.v, b.v); }
+TWX9_LANES_INLINE Float8 operator-(Float8 a, Float8 b) { return _mm256_sub_ps(a.v, b.v); }
+TWX9_LANES_INLINE Float8 operator*(Float8 a, Float8 b) { return _mm256_mul_ps(a.v, b.v); }
+TWX9_LANES_INLINE bool anyAtLeast(Float8 a, Float8 b) {
+    return _mm256_movemask_ps(_mm256_cmp_ps(a.v, b.v, _CMP_GE_OQ)) != 0;
+}
+TWX9_LANES_INLINE Float8 whereAtLeast(Float8 a, Float8 b, Float8 value) {
+    return _mm256_and_ps(_mm256_cmp_ps(a.v, b.v, _CMP_GE_OQ), value.v);
+}
+TWX9_LANES_INLINE Float8 zeroBelow(Float8 a, float limit) {
+    const __m256 magnitude = _mm256_and_ps(a.v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+    return _mm256_andnot_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(limit), _CMP_LT_OQ), a.v);
+}
+TWX9_LANES_INLINE Float8 truncated(Float8 a) { return _mm256_cvtepi32_ps(_mm256_cvttps_epi32(a.v)); }
+#endif
 
 }  // namespace lanes

@@ -6,6 +6,8 @@
 
 #include "dsp/lanes.h"
 #include "dsp/organ_math.h"
+#include "engine/table_read.h"
+#include "engine/voice_avx2.h"
 
 namespace {
 
@@ -23,38 +25,10 @@ float nextNoise(std::atomic<uint32_t>& generator) {
     return static_cast<float>(state) * (1.0f / 4294967296.0f);
 }
 
-// The read position after a step longer than the table. At an absurdly low sample rate the step
-// is infinite and the remainder NaN; the read then starts the table again rather than read
-// outside it.
-inline float wrapLongStep(float position, float length) {
-    const float wrapped = std::fmod(position, length);
-    return wrapped >= 0.0f ? wrapped : 0.0f;
-}
-
-// Both spellings, for a voice alone (float) and four side by side (lanes::Float4).
-using lanes::whereAtLeast;
-using lanes::zeroBelow;
-
-// The linear table read between a, the sample at the read position, and b, the next one, at the
-// position's fraction f, scaled by the envelope level.
-template <class T>
-inline T tableSample(T a, T b, T f, T level) {
-    return ((b - a) * f + a) * level;
-}
-
-// The read position one step on, the table length taken off once when it reaches the end; a
-// position that did not reach it has +0 taken off, which leaves it as it is.
-template <class T>
-inline T steppedPosition(T position, T increment, T length) {
-    position = position + increment;
-    return position - whereAtLeast(position, length, length);
-}
-
-// An output between -1e-8 and 1e-8 becomes exactly 0; NaN stays.
-template <class T>
-inline T flushedOutput(T output) {
-    return zeroBelow(output, 1e-8f);
-}
+using table_read::flushedOutput;
+using table_read::steppedPosition;
+using table_read::tableSample;
+using table_read::wrapLongStep;
 
 // One sample of the table read at `position`, which moves on by `increment`. Sample 255 takes
 // its second point from the next table in the block (or the guard).
@@ -446,6 +420,10 @@ void OrganVoice::renderAdd(int32_t frames, float gain, float* mix) {
 
 void OrganVoice::renderHeld(OrganVoice* const* held, int count, const float* gains,
                             float* const* outs, int32_t frames) {
+    if (count > 4) {
+        renderHeldWide(held, count, gains, outs, frames);
+        return;
+    }
     using lanes::Float4;
     // A lane that plays nothing, for groups of fewer than four: it reads two zeros at 0.
     static const float kSilentTable[2] = {0.0f, 0.0f};
@@ -506,6 +484,37 @@ void OrganVoice::renderHeld(OrganVoice* const* held, int count, const float* gai
         OrganVoice& v = *held[k];
         v.phase = end[k];
         if (frames > 0) v.output = last[k];
+        v.envelopeTick = static_cast<uint8_t>((v.envelopeTick + frames) % 6);
+    }
+}
+
+void OrganVoice::renderHeldWide(OrganVoice* const* held, int count, const float* gains,
+                                float* const* outs, int32_t frames) {
+    static const float kSilentTable[2] = {0.0f, 0.0f};
+    float unused[kMaxHeldRun];
+    avx2::HeldLanes lanes;
+    for (int k = 0; k < 8; ++k) {
+        if (k < count) {
+            const OrganVoice& v = *held[k];
+            lanes.tables[k] = v.waveTable;
+            lanes.out[k] = outs[k];
+            lanes.position[k] = v.phase;
+            lanes.increment[k] = v.phaseIncrement;
+            lanes.envelope[k] = v.envelope;
+            lanes.length[k] = static_cast<float>(v.tableLength);
+            lanes.gain[k] = gains[k];
+        } else {
+            lanes.tables[k] = kSilentTable;
+            lanes.out[k] = unused;
+            lanes.position[k] = lanes.increment[k] = lanes.envelope[k] = lanes.gain[k] = 0.0f;
+            lanes.length[k] = 256.0f;
+        }
+    }
+    avx2::renderHeld(lanes, frames);
+    for (int k = 0; k < count; ++k) {
+        OrganVoice& v = *held[k];
+        v.phase = lanes.position[k];
+        if (frames > 0) v.output = lanes.last[k];
         v.envelopeTick = static_cast<uint8_t>((v.envelopeTick + frames) % 6);
     }
 }

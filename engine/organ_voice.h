@@ -45,12 +45,15 @@ public:
         return active != Activity::Free && currentKey >= 0 && envelopeState == Envelope::Hold &&
                envelopeTick <= 5 && !(percussionEnabled && percussionState != Percussion::Off);
     }
-    // Renders `frames` samples (at most kMaxHeldRun) of up to four voices that are all
-    // isHeldSteady(), as render() would, and stores each sample times gains[k] in outs[k].
-    // The voices run side by side, each doing exactly its own arithmetic.
+    // Renders `frames` samples (at most kMaxHeldRun) of up to four voices, or up to eight where
+    // lanes::wideLanes() says so, that are all isHeldSteady(), as render() would, and stores
+    // each sample times gains[k] in outs[k]. The voices run side by side, each doing exactly
+    // its own arithmetic.
     static constexpr int32_t kMaxHeldRun = 256;
     static void renderHeld(OrganVoice* const* held, int count, const float* gains,
                            float* const* outs, int32_t frames);
+    static void renderHeldWide(OrganVoice* const* held, int count, const float* gains,
+                               float* const* outs, int32_t frames);
     // After a value that is not finite got into the signal: empties the click filter, puts the
     // table read and the percussion oscillator back to their start and repairs what a wild
     // value left behind, while a held note goes on sounding.

@@ -1,6 +1,8 @@
 // Note assignment by age and stealing, the pedal's own slot, and the per-manual mix.
 #include "engine/voice_manager.h"
 
+#include "dsp/lane_choice.h"
+
 namespace {
 
 int clampVoiceCount(int count) { return count < 1 ? 1 : (count > VoiceManager::kMaxVoices ? VoiceManager::kMaxVoices : count); }
@@ -222,12 +224,15 @@ void VoiceManager::renderBlock(int32_t frames, float* upper, float* lower, float
             }
             for (int k = 0; k < noisy; ++k) rendered[noisySlot[k]] = true;
         }
-        // One or two voices left over cost less alone than in a group of four lanes.
-        for (int first = 0; held - first >= 3; first += 4) {
-            const int count = held - first < 4 ? held - first : 4;
-            OrganVoice* group[4];
-            float groupGain[4];
-            float* groupOut[4];
+        // Groups of eight lanes where the processor has them, while more than four are left;
+        // one or two voices left over cost less alone than in a group of four lanes.
+        const int widest = lanes::wideLanes() ? 8 : 4;
+        for (int first = 0; held - first >= 3;) {
+            const int width = held - first > 4 ? widest : 4;
+            const int count = held - first < width ? held - first : width;
+            OrganVoice* group[8];
+            float groupGain[8];
+            float* groupOut[8];
             for (int k = 0; k < count; ++k) {
                 const int slot = heldSlot[first + k];
                 group[k] = &voices[slot];
@@ -236,6 +241,7 @@ void VoiceManager::renderBlock(int32_t frames, float* upper, float* lower, float
                 rendered[slot] = true;
             }
             OrganVoice::renderHeld(group, count, groupGain, groupOut, run);
+            first += count;
         }
 
         // Into the mix in slot order, so each frame's sum is formed as render() forms it.

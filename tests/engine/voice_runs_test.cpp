@@ -64,6 +64,22 @@ std::vector<Timed> session() {
     return s;
 }
 
+// Eight held notes on one manual, one group of lanes where the processor has eight, bent so far
+// up that a step passes the table's end, then back, then let go.
+std::vector<Timed> bentChord() {
+    std::vector<Timed> s;
+    for (int k = 0; k < 8; ++k)
+        s.push_back({0, [k](VoiceManager& v, const float* t) {
+                         v.noteOn(40 + 5 * k, 100, t + kLower * 2048 + k * 256, 256, kLower, false, 0.0f, 0.0f);
+                     }});
+    s.push_back({1000, [](VoiceManager& v, const float*) { v.pitchBend(700.0f, kLower); }});
+    s.push_back({1400, [](VoiceManager& v, const float*) { v.pitchBend(13.0f, kLower); }});
+    s.push_back({1900, [](VoiceManager& v, const float*) { v.pitchBend(1.0f, kLower); }});
+    for (int k = 0; k < 8; ++k)
+        s.push_back({2500 + 50 * k, [k](VoiceManager& v, const float*) { v.noteOff(40 + 5 * k, kLower); }});
+    return s;
+}
+
 constexpr int kFrames = 6000;
 
 void prepare(VoiceManager& voices) {
@@ -74,11 +90,8 @@ void prepare(VoiceManager& voices) {
     voices.setManualGain(0.6f, kPedal);
 }
 
-}  // namespace
-
-TEST(VoiceRuns, ARunRendersEverySampleAsFrameByFrameDoes) {
+void expectRunsAsFrames(const std::vector<Timed>& steps) {
     const std::vector<float> tables = makeTables();
-    const std::vector<Timed> steps = session();
 
     OrganVoice::restartNoise();
     VoiceManager single(11);
@@ -121,5 +134,18 @@ TEST(VoiceRuns, ARunRendersEverySampleAsFrameByFrameDoes) {
                               << " " << expected[3 * n + 2];
         }
         EXPECT_EQ(differing, 0);
+    }
+}
+
+}  // namespace
+
+TEST(VoiceRuns, ARunRendersEverySampleAsFrameByFrameDoes) {
+    {
+        SCOPED_TRACE("clicks, percussion, steals, bends");
+        expectRunsAsFrames(session());
+    }
+    {
+        SCOPED_TRACE("eight held notes bent past the table's end");
+        expectRunsAsFrames(bentChord());
     }
 }
