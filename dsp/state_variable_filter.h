@@ -129,6 +129,14 @@ public:
 
     lanes::Float4 process(lanes::Float4 x) { return StateVariableFilter::step(x, high, band, low, coefficient, damping); }
     lanes::Float4 lowOutputs() const { return low; }
+    // True when every lane's three states hold the same bits as other's.
+    bool sameState(const StateVariableFilterLanes& other) const {
+        const __m128i same = _mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(high.v), _mm_castps_si128(other.high.v)),
+                          _mm_cmpeq_epi32(_mm_castps_si128(band.v), _mm_castps_si128(other.band.v))),
+            _mm_cmpeq_epi32(_mm_castps_si128(low.v), _mm_castps_si128(other.low.v)));
+        return _mm_movemask_epi8(same) == 0xffff;
+    }
 
     // The states back into the filters they came from.
     void store(StateVariableFilter* const* filters, int count) const {

@@ -219,6 +219,11 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
         }
     }
 
+    // A run on one input value that the filters on it have come to rest on, with nothing loud
+    // enough to open the phase stages: the horn and drum signals then change only at the ticks,
+    // where their modulators do, and only the reflections move from frame to frame.
+    const Rest rest = restOf(x, frames);
+
     StateVariableFilter crossover = crossoverFilter;
     StateVariableFilter* const hornFilters[2] = {&hornPresenceFilter, &hornLowFilter};
     StateVariableFilterLanes hornBand(hornFilters, 2);
@@ -238,6 +243,25 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
     float horn = hornSignal, drum = drumSignal;
     Float4 horns = lanes::pair(hornA, hornB), drums = lanes::pair(drumA, drumB);
 
+    const bool steady = rest.rests;
+    rested = steady;
+    if (steady) {
+        horn = rest.horn;
+        drum = rest.drum;
+    }
+
+    // Frame i's reflection lines take their inputs; what the later passes read is kept.
+    const auto reflect = [&](int i, Float4 inputs) {
+        lineA[i] = inputs.lane<0>();
+        lineB[i] = inputs.lane<1>();
+        fedBack = lanes::swapped(reflections.v);
+        run.horn[i] = horn;
+        run.drum[i] = drum;
+        horns.storeTwo(run.hornPair[i]);
+        drums.storeTwo(run.drumPair[i]);
+        reflections.storeTwo(run.echoPair[i]);
+    };
+
     run.weight[0] = ownChannelWeight;
     int start = 0;
     for (int t = 0;; ++t) {
@@ -248,6 +272,20 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
         const Float4 ownMod = lanes::pair(hornModA + 3.0f, hornModB + 3.0f);
         const Float4 drumGain = lanes::pair(drumModA * 0.6f + 1.0f, drumModB * 0.6f + 1.0f);
         const Float4 feedback = crossFeedback;
+        if (steady) {
+            // The frame below with what does not move taken out of it, the same operations.
+            drums = drum;
+            if (drumModulated) drums = drumGain * drums;
+            const Float4 bottomPart = rest.bottom * 16.5f;
+            horns = flush(Float4(horn) * otherMod * Float4(3.3f) - bottomPart * ownMod);
+            horns = horns + phaseOut;
+            const Float4 unmoved = horns + drums - Float4(lanes::swapped(horns.v)) * Float4(0.3f);
+            for (int i = start; i < end; ++i) {
+                reflections = flush(Float4(lanes::pair(lineA[i], lineB[i])));
+                reflect(i, unmoved - feedback * fedBack);
+            }
+            start = end;
+        }
         for (int i = start; i < end; ++i) {
             crossover.process(x[i]);
             drum = 5.0f * crossover.low();
@@ -268,16 +306,7 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
             horns = horns + phaseOut;
 
             reflections = flush(Float4(lanes::pair(lineA[i], lineB[i])));
-            const Float4 inputs = horns + drums - Float4(lanes::swapped(horns.v)) * Float4(0.3f) - feedback * fedBack;
-            lineA[i] = inputs.lane<0>();
-            lineB[i] = inputs.lane<1>();
-            fedBack = lanes::swapped(reflections.v);
-
-            run.horn[i] = horn;
-            run.drum[i] = drum;
-            horns.storeTwo(run.hornPair[i]);
-            drums.storeTwo(run.drumPair[i]);
-            reflections.storeTwo(run.echoPair[i]);
+            reflect(i, horns + drums - Float4(lanes::swapped(horns.v)) * Float4(0.3f) - feedback * fedBack);
         }
         if (t == ticks.ticks()) break;
         if (ticks.counter(t) % 100 == 0) updateRotors();
@@ -306,6 +335,34 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
     hornB = horns.lane<1>();
     drumA = drums.lane<0>();
     drumB = drums.lane<1>();
+}
+
+RotarySpeaker::Rest RotarySpeaker::restOf(const float* x, int frames) const {
+    // A single frame has nothing to share with others (and the frame-by-frame entry, which
+    // comes here one frame at a time, stays the plain computation the runs are held to).
+    Rest rest;
+    if (frames < 2) return rest;
+    for (int i = 1; i < frames; ++i)
+        if (!StateVariableFilter::sameBits(x[i], x[0])) return rest;
+    // Both filters where one more sample leaves them...
+    StateVariableFilter crossoverAfter = crossoverFilter;
+    crossoverAfter.process(x[0]);
+    if (!crossoverAfter.sameState(crossoverFilter)) return rest;
+    const StateVariableFilter* const hornFilters[2] = {&hornPresenceFilter, &hornLowFilter};
+    const StateVariableFilterLanes hornBand(hornFilters, 2);
+    StateVariableFilterLanes bandAfter = hornBand;
+    const lanes::Float4 bandLow = bandAfter.process(lanes::Float4(crossoverFilter.high()));
+    if (!bandAfter.sameState(hornBand)) return rest;
+    // ... and the phase stages closed: silent so far, and their input below what opens them.
+    const float horn = static_cast<float>(crossoverFilter.high() + bandLow.lane<0>() * 0.3);
+    if (!(std::fabs(horn) < kFlushThreshold)) return rest;
+    if (!StateVariableFilter::sameBits(phaseOutA, 0.0f) || !StateVariableFilter::sameBits(phaseOutB, 0.0f))
+        return rest;
+    rest.rests = true;
+    rest.horn = horn;
+    rest.drum = 5.0f * crossoverFilter.low();
+    rest.bottom = bandLow.lane<1>();
+    return rest;
 }
 
 namespace {

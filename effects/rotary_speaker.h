@@ -65,6 +65,8 @@ public:
     float drumRotationsPerSecond() const { return drumSpeed; }
     float channelWeight() const { return ownChannelWeight; }
     float feedback() const { return crossFeedback; }
+    // True when the last run rested (see Rest below).
+    bool rests() const { return rested; }
 
 private:
     // What a modulator update hands to the swept lines and the phase stages.
@@ -85,6 +87,15 @@ private:
     // lines each over the piece, then the channel sums.
     void runPiece(const float* x, const ControlTicks& ticks, float* left, float* right);
     void runRecursion(const float* x, const ControlTicks& ticks, bool complex, bool drumModulated);
+    // A run rests on its input x when x holds one value throughout, on which the crossover and
+    // the horn band filters stay where they are, with the phase stages silent and closed to
+    // the horn signal; what the frames then share.
+    struct Rest {
+        bool rests = false;
+        float horn = 0.0f, drum = 0.0f, bottom = 0.0f;
+    };
+    Rest restOf(const float* x, int frames) const;
+    bool rested = false;
     void runSweptLines(const ControlTicks& ticks, bool complex);
     void runChannelSums(const ControlTicks& ticks, bool complex, float volume, float* left,
                         float* right);

@@ -119,10 +119,11 @@ void expectSameSession(float rate, uint32_t seed) {
     }
 }
 
-// A chain left idle with every effect on (its vibrato lines and its valve come to rest), woken
-// by notes, by each setting the valve reads and by a rate change, and left idle again: runs
-// against frames, bit for bit, whether the valve rests or not. Returns whether the valve of the runs rested at the end of each quiet spell.
-std::vector<bool> restingAfterQuietSpells(bool driven) {
+// A chain left idle with every effect on (its vibrato lines, its valve and the speaker's filters
+// come to rest), woken by notes, by each setting the valve reads and by a rate change, and left
+// idle again: runs against frames, bit for bit, resting or not. Returns, for the end of each
+// step, whether the valve and the speaker of the runs were resting.
+std::vector<std::pair<bool, bool>> restingAfterQuietSpells(bool driven) {
     ChainPair pair(44100.0f);
     for (int i = 0; i < kNumParameters; ++i) pair.apply(i, 0.5f);
     for (int on : {kUpperVibratoOn, kLowerVibratoOn, kValveOn, kSpeakersOn, kComplexOn}) pair.apply(on, 1.0f);
@@ -141,7 +142,7 @@ std::vector<bool> restingAfterQuietSpells(bool driven) {
         {kValveMix, 0.3f, 44100, false}, {-2, 48000.0f, 44100, false}, {-1, 0.0f, 500, true},
         {-1, 0.0f, 44100, false},
     };
-    std::vector<bool> rested;
+    std::vector<std::pair<bool, bool>> rested;
     int32_t counter = 0;
     float phase = 0.0f;
     std::vector<float> upper(256), lower(256), pedal(256), left(256), right(256);
@@ -171,7 +172,7 @@ std::vector<bool> restingAfterQuietSpells(bool driven) {
                 if (bitsOf(out.left) != bitsOf(left[i])) return rested;
             }
         }
-        rested.push_back(pair.byRun.valveStage().rests());
+        rested.push_back({pair.byRun.valveStage().rests(), pair.byRun.rotaryStage().rests()});
     }
     return rested;
 }
@@ -181,10 +182,12 @@ std::vector<bool> restingAfterQuietSpells(bool driven) {
 TEST(SignalChainRuns, AnIdleChainRestsAndWakesBitForBit) {
     for (bool driven : {true, false}) {
         SCOPED_TRACE(driven ? "driven" : "clean");
-        const std::vector<bool> rested = restingAfterQuietSpells(driven);
+        const std::vector<std::pair<bool, bool>> rested = restingAfterQuietSpells(driven);
         ASSERT_EQ(rested.size(), 10u);
-        // Quiet spells end at rest, also after each change of setting; playing wakes the valve.
-        EXPECT_EQ(rested, (std::vector<bool>{true, false, true, true, true, true, true, true, false, true}));
+        // Quiet spells end at rest, also after each change of setting; playing wakes both.
+        const std::pair<bool, bool> rests{true, true}, plays{false, false};
+        EXPECT_EQ(rested, (std::vector<std::pair<bool, bool>>{rests, plays, rests, rests, rests, rests, rests,
+                                                              rests, plays, rests}));
     }
 }
 
