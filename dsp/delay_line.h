@@ -167,8 +167,13 @@ public:
         const Float4 vRate = Float4::load(rate), vLength = Float4::load(length);
         Float4 vPosition = Float4::load(position), vDelay = Float4::load(delay);
         Float4 vf = Float4::load(f), vf2 = Float4::load(f2), vf3 = Float4::load(f3);
+        const lanes::Int4 vSize = lanes::Int4::load(size);
+        lanes::Int4 vWrite = lanes::Int4::load(write), vRead = lanes::Int4::load(read);
+        const int used = (1 << count) - 1;
         // The state of the lanes back into the lines.
         const auto handOver = [&] {
+            vWrite.store(write);
+            vRead.store(read);
             vf.store(f);
             vf2.store(f2);
             vf3.store(f3);
@@ -188,17 +193,19 @@ public:
         int start = 0;
         for (int t = 0;; ++t) {
             const int end = ticks.frame(t), n = end - start;
-            bool clear = true;
-            for (int k = 0; k < count; ++k)
-                clear = clear && read[k] >= 1 && read[k] + n + 2 <= size[k] && write[k] + n <= size[k];
+            // A read before the buffer's start or past its end, or a write past it, wraps.
+            const int wraps = (lanes::greaterBits(1, vRead) | lanes::greaterBits(vRead + (n + 2), vSize) |
+                               lanes::greaterBits(vWrite + n, vSize)) & used;
             const float* shifted[4];
             for (int k = 0; k < count; ++k) shifted[k] = in[k] + start * inStride;
-            if (clear) {
-                if (!quiet) runClear(count, samplesOf, write, read, shifted, inStride, vf, vf2, vf3, out + start, n);
-                for (int k = 0; k < count; ++k) {
-                    write[k] = write[k] + n >= size[k] ? 0 : write[k] + n;
-                    read[k] += n;
+            if (!wraps) {
+                if (!quiet) {
+                    vWrite.store(write);
+                    vRead.store(read);
+                    runClear(count, samplesOf, write, read, shifted, inStride, vf, vf2, vf3, out + start, n);
                 }
+                vWrite = lanes::belowOrZero(vWrite + n, vSize);
+                vRead = vRead + n;
             } else {
                 // A read or write that wraps: the stretch line by line, the positions handed over.
                 handOver();
@@ -207,25 +214,22 @@ public:
                     read[k] = lines[k]->readIndex;
                     write[k] = lines[k]->writeIndex;
                 }
+                vWrite = lanes::Int4::load(write);
+                vRead = lanes::Int4::load(read);
             }
             if (t == ticks.ticks()) break;
             alignas(16) float ms[4] = {};
             const int setMask = newDelays(t, ms);
             if (setMask != 0) {
                 Float4 d, p, index, nf, nf2, nf3;
-                const Float4 from(static_cast<float>(write[0]), static_cast<float>(write[1]),
-                                  static_cast<float>(write[2]), static_cast<float>(write[3]));
-                readPointOf(Float4::load(ms), vRate, vLength, from, d, p, index, nf, nf2, nf3);
+                readPointOf(Float4::load(ms), vRate, vLength, lanes::toFloat(vWrite), d, p, index, nf, nf2, nf3);
                 const lanes::Mask4 set = lanes::lanesOf(setMask);
                 vDelay = lanes::select(set, d, vDelay);
                 vPosition = lanes::select(set, p, vPosition);
                 vf = lanes::select(set, nf, vf);
                 vf2 = lanes::select(set, nf2, vf2);
                 vf3 = lanes::select(set, nf3, vf3);
-                alignas(16) int32_t newRead[4];
-                lanes::truncated(index, newRead);
-                for (int k = 0; k < count; ++k)
-                    if (setMask & (1 << k)) read[k] = newRead[k];
+                vRead = lanes::select(set, lanes::truncatedToInt(index), vRead);
             }
             start = end;
         }

@@ -103,6 +103,27 @@ inline void truncated(Float4 a, int32_t* out) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a.v));
 }
 
+// Four ints side by side, for positions that move in step with float lanes.
+struct Int4 {
+    __m128i v;
+    Int4(__m128i lanes) : v(lanes) {}
+    Int4(int32_t value) : v(_mm_set1_epi32(value)) {}
+    static Int4 load(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    void store(int32_t* p) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+};
+inline Int4 operator+(Int4 a, Int4 b) { return _mm_add_epi32(a.v, b.v); }
+// Bit k set where lane k of a is greater than lane k of b.
+inline int greaterBits(Int4 a, Int4 b) { return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(a.v, b.v))); }
+// Each lane of a that lies below the same lane of limit, the others 0.
+inline Int4 belowOrZero(Int4 a, Int4 limit) { return _mm_and_si128(a.v, _mm_cmpgt_epi32(limit.v, a.v)); }
+inline Int4 select(Mask4 mask, Int4 yes, Int4 no) {
+    const __m128i m = _mm_castps_si128(mask.m);
+    return _mm_or_si128(_mm_and_si128(m, yes.v), _mm_andnot_si128(m, no.v));
+}
+// Each lane truncated towards zero, as static_cast<int>, and each int as static_cast<float>.
+inline Int4 truncatedToInt(Float4 a) { return _mm_cvttps_epi32(a.v); }
+inline Float4 toFloat(Int4 a) { return _mm_cvtepi32_ps(a.v); }
+
 // Four rows of four floats turned into four columns: column k holds element k of every row.
 inline void transpose(Float4 a, Float4 b, Float4 c, Float4 d, Float4& c0, Float4& c1, Float4& c2,
                       Float4& c3) {
