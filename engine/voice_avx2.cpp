@@ -4,8 +4,6 @@
 
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "dsp/lanes.h"
 #include "engine/table_read.h"
 

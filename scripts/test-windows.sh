@@ -65,6 +65,10 @@ export TWX9_NATIVE_SCENARIO="$work/linux" TWX9_WINDOWS_SCENARIO="$work/windows"
 ctest --test-dir build-win --output-on-failure
 echo "== The two builds' renders of the sessions, to the bit"
 windows_tests 'WindowsSound.*'
+# Where the processor has AVX2 both builds took the eight-float lanes above; the Windows build's
+# four-float lanes must give the same bits.
+echo "== The same, the Windows build held to four-float lanes (TWX9_LANES=sse2)"
+TWX9_LANES=sse2 windows_tests 'WindowsSound.*'
 unset TWX9_WINDOWS_SCENARIO
 
 echo "== The release archives, unpacked and loaded through the test hosts"
