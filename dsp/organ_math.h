@@ -436,6 +436,13 @@ inline __m128 cosOf(__m128 x) {
 inline __m128 atanOf(__m128 x) {
     return detail::byPairs(x, [](organ_math::Double2 v) { return organ_math::detail::arctangent(v); });
 }
+// Two cosines in one pass of two doubles, for a caller that has just two.
+inline void cosOfTwo(float a, float b, float& cosA, float& cosB) {
+    const organ_math::Double2 both(_mm_setr_pd(static_cast<double>(a), static_cast<double>(b)));
+    const __m128 result = _mm_cvtpd_ps(organ_math::detail::cosine(both).v);
+    cosA = _mm_cvtss_f32(result);
+    cosB = _mm_cvtss_f32(_mm_shuffle_ps(result, result, _MM_SHUFFLE(1, 1, 1, 1)));
+}
 inline __m128 powOf(__m128 base, __m128 exponent) {
     const organ_math::Double2 bLow(_mm_cvtps_pd(base)), eLow(_mm_cvtps_pd(exponent));
     const organ_math::Double2 bHigh(_mm_cvtps_pd(_mm_movehl_ps(base, base)));

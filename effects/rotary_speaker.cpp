@@ -134,8 +134,10 @@ RotarySpeaker::Sweep RotarySpeaker::updateModulators(bool complex) {
     hornModB = spreadGain * hornPhaseB + spreadOffset;
 
     // The allpass coefficient sweeps from about 0.898 down to about 0.785.
-    sweep.cornerA = (1.0f - cosOf(hornPhaseA * 1.8f) + 1.0f) * 0.054f;
-    sweep.cornerB = (1.0f - cosOf(hornPhaseB * 1.8f) + 1.0f) * 0.054f;
+    float cosA, cosB;
+    lanes::cosOfTwo(hornPhaseA * 1.8f, hornPhaseB * 1.8f, cosA, cosB);
+    sweep.cornerA = (1.0f - cosA + 1.0f) * 0.054f;
+    sweep.cornerB = (1.0f - cosB + 1.0f) * 0.054f;
 
     // A drum slow speed of exactly 0 stops the drum modulation, in slow and in fast mode.
     if (drumSlowSpeed.load(std::memory_order_relaxed) > 0.0f) {

@@ -207,6 +207,10 @@ TEST(OrganMath, FourLanesGiveTheBitsOfOne) {
             const float near1 = 1.0f + a * 0x1p-100f;
             ASSERT_EQ(bitsOf(s[k]), bitsOf(sinOf(a))) << "sin " << a;
             ASSERT_EQ(bitsOf(c[k]), bitsOf(cosOf(a))) << "cos " << a;
+            float cosA, cosB;
+            lanes::cosOfTwo(a, b, cosA, cosB);
+            ASSERT_EQ(bitsOf(cosA), bitsOf(cosOf(a))) << "cos of two " << a;
+            ASSERT_EQ(bitsOf(cosB), bitsOf(cosOf(b))) << "cos of two " << b;
             ASSERT_EQ(bitsOf(t[k]), bitsOf(atanOf(a))) << "atan " << a;
             ASSERT_EQ(bitsOf(p[k]), bitsOf(powOf(a, b))) << "pow " << a << " " << b;
             ASSERT_EQ(bitsOf(q[k]), bitsOf(powOf(near1, a))) << "pow " << near1 << " " << a;
