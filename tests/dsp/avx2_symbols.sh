@@ -2,8 +2,8 @@
 # Code built for AVX2 must never stand in for code built for the other processors. An inline
 # function that the compiler kept out of line in an AVX2 file becomes a weak copy there, and the
 # linker may take that copy for every caller in the plug-in, which would then fault on a
-# processor without AVX2. This fails when any symbol an AVX2 object defines for the linker is
-# also defined by an object built without it.
+# processor without AVX2. This fails when any function an AVX2 object defines for the linker
+# is also defined by an object built without it.
 #
 #   tests/dsp/avx2_symbols.sh LIBRARY...   (the product's static libraries; NM may name nm)
 set -euo pipefail
@@ -11,11 +11,13 @@ nm="${NM:-nm}"
 defined="$(mktemp)"
 trap 'rm -f "$defined"' EXIT
 
-# One line per symbol an object offers the linker: "<wide|plain> <symbol>".
+# One line per function an object offers the linker (T, and W for the weak copies of inline
+# code): "<wide|plain> <symbol>". Data, such as the weak reference to the exception personality
+# routine that every object with unwinding tables holds, runs no instruction.
 for library in "$@"; do
   "$nm" -A --defined-only "$library" | awk '
     { n = split($1, where, ":"); member = where[n - 1]; type = $(NF - 1); symbol = $NF
-      if (type !~ /^[A-Zuvw]$/) next
+      if (type !~ /^[TWi]$/) next
       print (member ~ /_avx2\.cpp\.o(bj)?$/ ? "wide" : "plain"), symbol }'
 done | sort -u >"$defined"
 
