@@ -297,15 +297,19 @@ TWX9_MATH_INLINE V cosine(V x) {
 // arctan t = arctan c + arctan((t - c) / (1 + t c)) with c the nearest eighth, and for t > 1
 // arctan t = pi/2 - arctan(1/t), the same done on 1/t without forming it: either way the series
 // sees |u| <= 1/16 after one division.
+// For t > 1 the eighth nearest 1/t: one for each threshold 8 / (j + 0.5) that t lies below.
 template <class V>
-TWX9_MATH_INLINE V arctangent(V x) {
+TWX9_MATH_INLINE V eighthsOfInverse(V t) {
+    V eighths = 0.0;
+    for (int j = 0; j < 8; ++j) eighths = eighths + select(lt(t, 8.0 / (j + 0.5)), V(1.0), V(0.0));
+    return eighths;
+}
+
+// arctan x, given eighthsOfInverse(|x|) (the lane forms count it on floats, more at a time).
+template <class V>
+TWX9_MATH_INLINE V arctangentWith(V x, V eighthOfInverse) {
     const V t = absOf(x);
     const auto inverted = gt(t, 1.0);
-    // For t > 1 the eighth nearest 1/t: one for each threshold 8 / (j + 0.5) that t lies below.
-    V eighthOfInverse = 0.0;
-    for (int j = 0; j < 8; ++j) {
-        eighthOfInverse = eighthOfInverse + select(lt(t, 8.0 / (j + 0.5)), V(1.0), V(0.0));
-    }
     const V j = select(inverted, eighthOfInverse, roundToInteger(t * 8.0));
     const V c = j * 0.125;
     // c is 0 above 16, where t may be infinite: capping t there keeps 0 * inf out.
@@ -323,6 +327,11 @@ TWX9_MATH_INLINE V arctangent(V x) {
                 z * (-1.0 / 15.0))))));
     const V angle = lookup(kAtanOfEighths, j) + (u + (u * z) * p);
     return withSignOf(select(inverted, kHalfPi - angle, angle), x);
+}
+
+template <class V>
+TWX9_MATH_INLINE V arctangent(V x) {
+    return arctangentWith(x, eighthsOfInverse(absOf(x)));
 }
 
 // log2 a for a positive, finite double: a = m * 2^e with m in [sqrt(1/2), sqrt(2)), and
@@ -433,8 +442,28 @@ inline __m128 sinOf(__m128 x) {
 inline __m128 cosOf(__m128 x) {
     return detail::byPairs(x, [](organ_math::Double2 v) { return organ_math::detail::cosine(v); });
 }
+namespace detail {
+// The smallest float at or above each threshold 8 / (j + 0.5) of eighthsOfInverse: a float lies
+// below a threshold exactly when it lies below this, so the floats can be counted before they
+// are widened, four or eight at a time.
+constexpr float kEighthThresholds[8] = {0x1p+4f,         0x1.555556p+2f, 0x1.99999ap+1f, 0x1.24924ap+1f,
+                                        0x1.c71c72p+0f, 0x1.745d18p+0f, 0x1.3b13b2p+0f, 0x1.111112p+0f};
+inline __m128 eighthsOfInverse(__m128 x) {
+    const __m128 t = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
+    __m128 eighths = _mm_setzero_ps();
+    for (float threshold : kEighthThresholds)
+        eighths = _mm_add_ps(eighths, _mm_and_ps(_mm_cmplt_ps(t, _mm_set1_ps(threshold)), _mm_set1_ps(1.0f)));
+    return eighths;
+}
+}  // namespace detail
+
 inline __m128 atanOf(__m128 x) {
-    return detail::byPairs(x, [](organ_math::Double2 v) { return organ_math::detail::arctangent(v); });
+    const __m128 eighths = detail::eighthsOfInverse(x);
+    const organ_math::Double2 low(_mm_cvtps_pd(x)), lowEighths(_mm_cvtps_pd(eighths));
+    const organ_math::Double2 high(_mm_cvtps_pd(_mm_movehl_ps(x, x)));
+    const organ_math::Double2 highEighths(_mm_cvtps_pd(_mm_movehl_ps(eighths, eighths)));
+    return _mm_movelh_ps(_mm_cvtpd_ps(organ_math::detail::arctangentWith(low, lowEighths).v),
+                         _mm_cvtpd_ps(organ_math::detail::arctangentWith(high, highEighths).v));
 }
 // Two cosines in one pass of two doubles, for a caller that has just two.
 inline void cosOfTwo(float a, float b, float& cosA, float& cosB) {
@@ -453,17 +482,18 @@ inline __m128 powOf(__m128 base, __m128 exponent) {
 
 #ifdef __AVX2__
 // Eight floats at once, four by four, the same bits again.
-namespace detail {
-template <class F>
-TWX9_MATH_INLINE __m256 byFours(__m256 x, F f) {
+TWX9_MATH_INLINE __m256 atanOf(__m256 x) {
+    const __m256 t = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x);
+    __m256 eighths = _mm256_setzero_ps();
+    for (float threshold : detail::kEighthThresholds)
+        eighths = _mm256_add_ps(eighths, _mm256_and_ps(_mm256_cmp_ps(t, _mm256_set1_ps(threshold), _CMP_LT_OQ),
+                                                       _mm256_set1_ps(1.0f)));
     const organ_math::Double4 low(_mm256_cvtps_pd(_mm256_castps256_ps128(x)));
     const organ_math::Double4 high(_mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)));
-    return _mm256_set_m128(_mm256_cvtpd_ps(f(high).v), _mm256_cvtpd_ps(f(low).v));
-}
-}  // namespace detail
-
-TWX9_MATH_INLINE __m256 atanOf(__m256 x) {
-    return detail::byFours(x, [](organ_math::Double4 v) { return organ_math::detail::arctangent(v); });
+    const organ_math::Double4 lowEighths(_mm256_cvtps_pd(_mm256_castps256_ps128(eighths)));
+    const organ_math::Double4 highEighths(_mm256_cvtps_pd(_mm256_extractf128_ps(eighths, 1)));
+    return _mm256_set_m128(_mm256_cvtpd_ps(organ_math::detail::arctangentWith(high, highEighths).v),
+                           _mm256_cvtpd_ps(organ_math::detail::arctangentWith(low, lowEighths).v));
 }
 #endif
 

@@ -179,6 +179,29 @@ TEST(OrganMath, SineAndCosineStayBoundedFarBeyondTheirExactRange) {
 }
 
 #ifdef TWX9_MATH_LANES
+TEST(OrganMath, TheArctangentsEighthsCountedOnFloatsAreTheOnesCountedOnDoubles) {
+    // Every float from 1 to past 16, where the count can be anything but 0, and their negatives.
+    uint32_t mismatches = 0;
+    float first = 0.0f;
+    for (uint32_t bits = 0x3f800000u; bits <= 0x41900000u; bits += 4) {
+        for (float sign : {1.0f, -1.0f}) {
+            float t[4];
+            for (int k = 0; k < 4; ++k) {
+                const uint32_t b = bits + static_cast<uint32_t>(k);
+                std::memcpy(&t[k], &b, sizeof b);
+                t[k] *= sign;
+            }
+            float counted[4];
+            _mm_storeu_ps(counted, lanes::detail::eighthsOfInverse(_mm_loadu_ps(t)));
+            for (int k = 0; k < 4; ++k) {
+                const double expected = organ_math::detail::eighthsOfInverse(std::fabs(static_cast<double>(t[k])));
+                if (static_cast<double>(counted[k]) != expected && mismatches++ == 0) first = t[k];
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0u) << "first at " << first;
+}
+
 TEST(OrganMath, FourLanesGiveTheBitsOfOne) {
     // Bit patterns from a fixed sequence reach every kind of float: zeros, subnormals, NaNs,
     // infinities and both signs; the last rows put special values next to ordinary ones.
