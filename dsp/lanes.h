@@ -76,6 +76,7 @@ inline Mask4 lanesOf(int bits) {
     return {_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), bit), bit))};
 }
 inline bool any(Mask4 mask) { return _mm_movemask_ps(mask.m) != 0; }
+inline bool anyAtLeast(Float4 a, Float4 b) { return any(atLeast(a, b)); }
 inline Float4 select(Mask4 mask, Float4 yes, Float4 no) {
     return _mm_or_ps(_mm_and_ps(mask.m, yes.v), _mm_andnot_ps(mask.m, no.v));
 }

@@ -420,103 +420,64 @@ void OrganVoice::renderAdd(int32_t frames, float gain, float* mix) {
 
 void OrganVoice::renderHeld(OrganVoice* const* held, int count, const float* gains,
                             float* const* outs, int32_t frames) {
+    // A lane that plays nothing, for groups smaller than their lanes: it reads two zeros at 0.
+    static const float kSilentTable[2] = {0.0f, 0.0f};
+    float unused[kMaxHeldRun];
+    const auto handOver = [&](auto& group) {
+        for (int k = 0; k < group.kLanes; ++k) {
+            if (k < count) {
+                const OrganVoice& v = *held[k];
+                group.tables[k] = v.waveTable;
+                group.out[k] = outs[k];
+                group.position[k] = v.phase;
+                group.increment[k] = v.phaseIncrement;
+                group.envelope[k] = v.envelope;
+                group.length[k] = static_cast<float>(v.tableLength);
+                group.gain[k] = gains[k];
+            } else {
+                group.tables[k] = kSilentTable;
+                group.out[k] = unused;
+                group.position[k] = group.increment[k] = group.envelope[k] = group.gain[k] = 0.0f;
+                group.length[k] = 256.0f;
+            }
+        }
+    };
+    const auto takeBack = [&](const auto& group) {
+        for (int k = 0; k < count; ++k) {
+            OrganVoice& v = *held[k];
+            v.phase = group.position[k];
+            if (frames > 0) v.output = group.last[k];
+            v.envelopeTick = static_cast<uint8_t>((v.envelopeTick + frames) % 6);
+        }
+    };
     if (count > 4) {
-        renderHeldWide(held, count, gains, outs, frames);
+        table_read::HeldLanes<8> eight;
+        handOver(eight);
+        avx2::renderHeld(eight, frames);
+        takeBack(eight);
         return;
     }
     using lanes::Float4;
-    // A lane that plays nothing, for groups of fewer than four: it reads two zeros at 0.
-    static const float kSilentTable[2] = {0.0f, 0.0f};
-    float unused[kMaxHeldRun];
-    const float* tables[4];
-    float* out[4];
-    alignas(16) float start[4], step[4], level[4], length[4], gain[4];
-    for (int k = 0; k < 4; ++k) {
-        if (k < count) {
-            const OrganVoice& v = *held[k];
-            tables[k] = v.waveTable;
-            out[k] = outs[k];
-            start[k] = v.phase;
-            step[k] = v.phaseIncrement;
-            level[k] = v.envelope;
-            length[k] = static_cast<float>(v.tableLength);
-            gain[k] = gains[k];
-        } else {
-            tables[k] = kSilentTable;
-            out[k] = unused;
-            start[k] = step[k] = level[k] = gain[k] = 0.0f;
-            length[k] = 256.0f;
-        }
-    }
-    Float4 position = Float4::load(start);
-    const Float4 increment = Float4::load(step), envelope = Float4::load(level);
-    const Float4 size = Float4::load(length), gainOf = Float4::load(gain);
-    Float4 o;
+    table_read::HeldLanes<4> four;
+    handOver(four);
     alignas(16) int32_t index[4];
-    for (int32_t n = 0; n < frames; ++n) {
-        // Each lane's two neighbouring samples in one load, then sorted into a and b.
-        lanes::truncated(position, index);
-        Float4 a, b, unusedC, unusedD;
-        lanes::transpose(Float4::loadTwo(tables[0] + index[0]), Float4::loadTwo(tables[1] + index[1]),
-                         Float4::loadTwo(tables[2] + index[2]), Float4::loadTwo(tables[3] + index[3]), a, b,
-                         unusedC, unusedD);
-        o = tableSample(a, b, position - lanes::truncated(position), envelope);
-        position = steppedPosition(position, increment, size);
-        if (lanes::any(lanes::atLeast(position, size))) {
-            // A step longer than the table, as render() handles it.
-            alignas(16) float p[4];
-            position.store(p);
-            for (int k = 0; k < 4; ++k)
-                if (p[k] >= length[k]) p[k] = wrapLongStep(p[k], length[k]);
-            position = Float4::load(p);
-        }
-        o = flushedOutput(o);
-        const Float4 c = o * gainOf;
-        out[0][n] = c.lane<0>();
-        out[1][n] = c.lane<1>();
-        out[2][n] = c.lane<2>();
-        out[3][n] = c.lane<3>();
-    }
-    alignas(16) float last[4], end[4];
-    o.store(last);
-    position.store(end);
-    for (int k = 0; k < count; ++k) {
-        OrganVoice& v = *held[k];
-        v.phase = end[k];
-        if (frames > 0) v.output = last[k];
-        v.envelopeTick = static_cast<uint8_t>((v.envelopeTick + frames) % 6);
-    }
-}
-
-void OrganVoice::renderHeldWide(OrganVoice* const* held, int count, const float* gains,
-                                float* const* outs, int32_t frames) {
-    static const float kSilentTable[2] = {0.0f, 0.0f};
-    float unused[kMaxHeldRun];
-    avx2::HeldLanes lanes;
-    for (int k = 0; k < 8; ++k) {
-        if (k < count) {
-            const OrganVoice& v = *held[k];
-            lanes.tables[k] = v.waveTable;
-            lanes.out[k] = outs[k];
-            lanes.position[k] = v.phase;
-            lanes.increment[k] = v.phaseIncrement;
-            lanes.envelope[k] = v.envelope;
-            lanes.length[k] = static_cast<float>(v.tableLength);
-            lanes.gain[k] = gains[k];
-        } else {
-            lanes.tables[k] = kSilentTable;
-            lanes.out[k] = unused;
-            lanes.position[k] = lanes.increment[k] = lanes.envelope[k] = lanes.gain[k] = 0.0f;
-            lanes.length[k] = 256.0f;
-        }
-    }
-    avx2::renderHeld(lanes, frames);
-    for (int k = 0; k < count; ++k) {
-        OrganVoice& v = *held[k];
-        v.phase = lanes.position[k];
-        if (frames > 0) v.output = lanes.last[k];
-        v.envelopeTick = static_cast<uint8_t>((v.envelopeTick + frames) % 6);
-    }
+    table_read::runHeld<Float4>(
+        four, frames,
+        [&](Float4 position, Float4& a, Float4& b) {
+            // Each lane's two neighbouring samples in one load, then sorted into a and b.
+            lanes::truncated(position, index);
+            Float4 unusedC, unusedD;
+            lanes::transpose(Float4::loadTwo(four.tables[0] + index[0]), Float4::loadTwo(four.tables[1] + index[1]),
+                             Float4::loadTwo(four.tables[2] + index[2]), Float4::loadTwo(four.tables[3] + index[3]),
+                             a, b, unusedC, unusedD);
+        },
+        [&](int32_t n, Float4 samples) {
+            four.out[0][n] = samples.lane<0>();
+            four.out[1][n] = samples.lane<1>();
+            four.out[2][n] = samples.lane<2>();
+            four.out[3][n] = samples.lane<3>();
+        });
+    takeBack(four);
 }
 
 void OrganVoice::clearSignalState() {

@@ -52,8 +52,6 @@ public:
     static constexpr int32_t kMaxHeldRun = 256;
     static void renderHeld(OrganVoice* const* held, int count, const float* gains,
                            float* const* outs, int32_t frames);
-    static void renderHeldWide(OrganVoice* const* held, int count, const float* gains,
-                               float* const* outs, int32_t frames);
     // After a value that is not finite got into the signal: empties the click filter, puts the
     // table read and the percussion oscillator back to their start and repairs what a wild
     // value left behind, while a held note goes on sounding.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #include "dsp/lanes.h"
 
@@ -42,6 +43,51 @@ inline float wrapLongStep(float position, float length) {
 #endif
     const float wrapped = std::fmod(position, length);
     return wrapped >= 0.0f ? wrapped : 0.0f;
+}
+
+// Up to N held voices side by side, a lane per voice, as a group hands them over; a lane
+// without a voice reads a table of zeros at a standstill and writes where nothing is read.
+template <int N>
+struct HeldLanes {
+    static constexpr int kLanes = N;
+    const float* tables[N];
+    float* out[N];
+    alignas(32) float position[N];
+    alignas(32) float increment[N];
+    alignas(32) float envelope[N];
+    alignas(32) float length[N];
+    alignas(32) float gain[N];
+    alignas(32) float last[N];  // after the run: each lane's last output, before its gain
+};
+
+// `frames` samples of every lane of a held group, each lane doing exactly its own voice's
+// arithmetic: read(position, a, b) gives each lane's two table points at its read position,
+// write(n, samples) takes frame n's samples times their gains. The positions are left where the
+// run ends.
+template <class Lanes, int N, class Read, class Write>
+inline void runHeld(HeldLanes<N>& voices, int32_t frames, Read&& read, Write&& write) {
+    Lanes position = Lanes::load(voices.position);
+    const Lanes increment = Lanes::load(voices.increment), envelope = Lanes::load(voices.envelope);
+    const Lanes size = Lanes::load(voices.length), gain = Lanes::load(voices.gain);
+    Lanes o = 0.0f;
+    for (int32_t n = 0; n < frames; ++n) {
+        Lanes a = 0.0f, b = 0.0f;
+        read(position, a, b);
+        o = tableSample(a, b, position - lanes::truncated(position), envelope);
+        position = steppedPosition(position, increment, size);
+        if (lanes::anyAtLeast(position, size)) {
+            // A step longer than the table, as render() handles it.
+            alignas(32) float p[N];
+            position.store(p);
+            for (int k = 0; k < N; ++k)
+                if (p[k] >= voices.length[k]) p[k] = wrapLongStep(p[k], voices.length[k]);
+            position = Lanes::load(p);
+        }
+        o = flushedOutput(o);
+        write(n, o * gain);
+    }
+    o.store(voices.last);
+    position.store(voices.position);
 }
 
 }  // namespace table_read

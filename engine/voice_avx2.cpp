@@ -37,11 +37,8 @@ inline __attribute__((always_inline)) void storeColumns(const __m256 (&rows)[8],
 
 }  // namespace
 
-void renderHeld(HeldLanes& voices, int32_t frames) {
+void renderHeld(table_read::HeldLanes<8>& voices, int32_t frames) {
     using lanes::Float8;
-    using table_read::flushedOutput;
-    using table_read::steppedPosition;
-    using table_read::tableSample;
     // Each lane's table as a distance in bytes from lane 0's, so that one gather reads a sample
     // of every table (and the next one from lane 0's table + 1).
     const float* const base = voices.tables[0];
@@ -51,40 +48,28 @@ void renderHeld(HeldLanes& voices, int32_t frames) {
                                          reinterpret_cast<uintptr_t>(base));
     const __m256i offsetLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(offset));
     const __m256i offsetHigh = _mm256_load_si256(reinterpret_cast<const __m256i*>(offset + 4));
-    Float8 position = Float8::load(voices.position);
-    const Float8 increment = Float8::load(voices.increment), envelope = Float8::load(voices.envelope);
-    const Float8 size = Float8::load(voices.length), gain = Float8::load(voices.gain);
-    Float8 o = 0.0f;
     __m256 rows[8];
-    int32_t n = 0;
-    for (; n < frames; ++n) {
-        const __m256i index = _mm256_cvttps_epi32(position.v);
-        const __m256i low = _mm256_add_epi64(offsetLow, _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(index)), 2));
-        const __m256i high = _mm256_add_epi64(offsetHigh, _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(index, 1)), 2));
-        const Float8 a = _mm256_set_m128(_mm256_i64gather_ps(base, high, 1), _mm256_i64gather_ps(base, low, 1));
-        const Float8 b = _mm256_set_m128(_mm256_i64gather_ps(base + 1, high, 1), _mm256_i64gather_ps(base + 1, low, 1));
-        o = tableSample(a, b, position - lanes::truncated(position), envelope);
-        position = steppedPosition(position, increment, size);
-        if (lanes::anyAtLeast(position, size)) {
-            // A step longer than the table, as render() handles it.
-            alignas(32) float p[8];
-            position.store(p);
-            for (int k = 0; k < 8; ++k)
-                if (p[k] >= voices.length[k]) p[k] = table_read::wrapLongStep(p[k], voices.length[k]);
-            position = Float8::load(p);
-        }
-        o = flushedOutput(o);
-        rows[n & 7] = (o * gain).v;
-        if ((n & 7) == 7) storeColumns(rows, voices.out, n - 7);
-    }
+    table_read::runHeld<Float8>(
+        voices, frames,
+        [&](Float8 position, Float8& a, Float8& b) {
+            const __m256i index = _mm256_cvttps_epi32(position.v);
+            const __m256i low = _mm256_add_epi64(
+                offsetLow, _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(index)), 2));
+            const __m256i high = _mm256_add_epi64(
+                offsetHigh, _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(index, 1)), 2));
+            a = _mm256_set_m128(_mm256_i64gather_ps(base, high, 1), _mm256_i64gather_ps(base, low, 1));
+            b = _mm256_set_m128(_mm256_i64gather_ps(base + 1, high, 1), _mm256_i64gather_ps(base + 1, low, 1));
+        },
+        [&](int32_t n, Float8 samples) {
+            rows[n & 7] = samples.v;
+            if ((n & 7) == 7) storeColumns(rows, voices.out, n - 7);
+        });
     // The frames after the last whole eight, sample by sample.
-    for (int32_t first = n & ~7; first < n; ++first) {
+    for (int32_t first = frames & ~7; first < frames; ++first) {
         alignas(32) float row[8];
         _mm256_store_ps(row, rows[first & 7]);
         for (int k = 0; k < 8; ++k) voices.out[k][first] = row[k];
     }
-    o.store(voices.last);
-    position.store(voices.position);
 }
 
 }  // namespace avx2
