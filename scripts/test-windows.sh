@@ -31,6 +31,7 @@ cmake --build build-win -j"$jobs"
 
 echo "== TWX9.dll imports:"
 x86_64-w64-mingw32-objdump -p build-win/TWX9.dll | grep 'DLL Name'
+OBJDUMP=x86_64-w64-mingw32-objdump tests/dsp/avx2_code.sh build-win/TWX9.dll
 
 # A fresh Wine prefix of our own, outside the repository, removed at the end.
 work=$(mktemp -d)
