@@ -10,3 +10,12 @@ function(twx9_build_for_avx2)
   endif()
   set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS "${options}")
 endfunction()
+
+# Files built for SSE2 that hold functions built for AVX2 (TWX9_BUILT_FOR_AVX2): on Windows their
+# aligned vector moves go unaligned too, for the same reason.
+function(twx9_holds_avx2_functions)
+  if(WIN32)
+    set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS
+      -Wa,-muse-unaligned-vector-move)
+  endif()
+endfunction()

@@ -28,3 +28,13 @@ inline bool wideLanes() {
 }
 
 }  // namespace lanes
+
+// A function of a file built for SSE2 that is itself built for AVX2 (without fused multiply-add,
+// which would round a*b+c once and change the sound's bits), with every call whose body it can
+// see built into it: no AVX2 code leaves it for others to call. Call it only where wideLanes()
+// says so. Its name ends in Avx2, which the check of the linked plug-in knows.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define TWX9_BUILT_FOR_AVX2 __attribute__((target("avx2,no-fma"), flatten))
+#else
+#define TWX9_BUILT_FOR_AVX2
+#endif

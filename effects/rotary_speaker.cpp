@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/flush.h"
+#include "dsp/lane_choice.h"
 #include "dsp/organ_math.h"
 
 void RotarySpeaker::applyBeltFriction(float v) {
@@ -181,6 +182,20 @@ int RotarySpeaker::reflectionReach() const {
 
 void RotarySpeaker::processRun(const float* x, const int32_t* counters, const ControlTicks& ticks,
                                float* left, float* right) {
+    if (lanes::wideLanes()) {
+        runPiecesAvx2(x, counters, ticks, left, right);
+        return;
+    }
+    runPieces(x, counters, ticks, left, right);
+}
+
+TWX9_BUILT_FOR_AVX2 void RotarySpeaker::runPiecesAvx2(const float* x, const int32_t* counters,
+                                                      const ControlTicks& ticks, float* left, float* right) {
+    runPieces(x, counters, ticks, left, right);
+}
+
+void RotarySpeaker::runPieces(const float* x, const int32_t* counters, const ControlTicks& ticks,
+                              float* left, float* right) {
     const int frames = ticks.frame(ticks.ticks());
     const int reach = reflectionReach();
     if (reach >= frames) {

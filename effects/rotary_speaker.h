@@ -83,6 +83,11 @@ private:
     bool present(Line which) const;
     // The longest piece of a run whose reflections can be read before they are written.
     int reflectionReach() const;
+    // processRun in pieces the reflections reach, and the same built for AVX2.
+    void runPieces(const float* x, const int32_t* counters, const ControlTicks& ticks, float* left,
+                   float* right);
+    void runPiecesAvx2(const float* x, const int32_t* counters, const ControlTicks& ticks, float* left,
+                       float* right);
     // A piece of a run in three passes: the recursive signals frame by frame, then the swept
     // lines each over the piece, then the channel sums.
     void runPiece(const float* x, const ControlTicks& ticks, float* left, float* right);

@@ -97,6 +97,18 @@ float ValveOverdrive::process(float x) {
 // The ramp never hears the signal, so its ticks are taken first and the samples follow, each
 // filter over all the frames of a stretch of running ticks before the next.
 void ValveOverdrive::processRun(float* monoSignals, const ControlTicks& ticks) {
+    if (lanes::wideLanes()) {
+        runAllAvx2(monoSignals, ticks);
+        return;
+    }
+    runAll(monoSignals, ticks);
+}
+
+TWX9_BUILT_FOR_AVX2 void ValveOverdrive::runAllAvx2(float* monoSignals, const ControlTicks& ticks) {
+    runAll(monoSignals, ticks);
+}
+
+void ValveOverdrive::runAll(float* monoSignals, const ControlTicks& ticks) {
     const bool on = switchedOn();
     const bool driven = valveDriveOn.load(std::memory_order_relaxed);
     const int count = ticks.ticks();

@@ -81,6 +81,9 @@ private:
     }
     void retune(uint32_t serial);
     void runVoicing(float* monoSignals, const ControlTicks& ticks, int first, int last, bool driven);
+    // processRun after its dispatch, and the same built for AVX2.
+    void runAll(float* monoSignals, const ControlTicks& ticks);
+    void runAllAvx2(float* monoSignals, const ControlTicks& ticks);
     // Everything a frame's output depends on besides the filters' states: the input and the
     // settings, as bits.
     struct Setting {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dsp/lane_choice.h"
 #include "dsp/lanes.h"
 #include "dsp/level_ramp.h"
 
@@ -166,6 +167,18 @@ void Vibrato::processBothOn(float* upperSignals, float* lowerSignals, const Cont
 }
 
 void Vibrato::processRun(float* upperSignals, float* lowerSignals, const ControlTicks& ticks) {
+    if (lanes::wideLanes()) {
+        runAllAvx2(upperSignals, lowerSignals, ticks);
+        return;
+    }
+    runAll(upperSignals, lowerSignals, ticks);
+}
+
+TWX9_BUILT_FOR_AVX2 void Vibrato::runAllAvx2(float* upperSignals, float* lowerSignals, const ControlTicks& ticks) {
+    runAll(upperSignals, lowerSignals, ticks);
+}
+
+void Vibrato::runAll(float* upperSignals, float* lowerSignals, const ControlTicks& ticks) {
     const bool on[2] = {switchedOn(kUpper), switchedOn(kLower)};
     if (on[kUpper] && on[kLower] && vibratoLines[kUpper] && vibratoLines[kLower]) {
         processBothOn(upperSignals, lowerSignals, ticks);

@@ -63,6 +63,9 @@ private:
     float processManual(int manual, float signal, int sampleCounter);
     // Both manuals switched on for a whole run: the lines through all its stretches at once.
     void processBothOn(float* upperSignals, float* lowerSignals, const ControlTicks& ticks);
+    // processRun after its dispatch, and the same built for AVX2.
+    void runAll(float* upperSignals, float* lowerSignals, const ControlTicks& ticks);
+    void runAllAvx2(float* upperSignals, float* lowerSignals, const ControlTicks& ticks);
     // The dry and wet parts of both manuals over n frames, from wetPair[first] on.
     void mixBoth(float* upper, float* lower, int first, int n, float upperLevel, float lowerLevel);
 

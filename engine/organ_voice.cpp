@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "dsp/lane_choice.h"
 #include "dsp/lanes.h"
 #include "dsp/organ_math.h"
 #include "engine/table_read.h"
@@ -420,6 +421,20 @@ void OrganVoice::renderAdd(int32_t frames, float gain, float* mix) {
 
 void OrganVoice::renderHeld(OrganVoice* const* held, int count, const float* gains,
                             float* const* outs, int32_t frames) {
+    if (lanes::wideLanes()) {
+        renderHeldAvx2(held, count, gains, outs, frames);
+        return;
+    }
+    renderHeldOn(held, count, gains, outs, frames);
+}
+
+TWX9_BUILT_FOR_AVX2 void OrganVoice::renderHeldAvx2(OrganVoice* const* held, int count, const float* gains,
+                                                    float* const* outs, int32_t frames) {
+    renderHeldOn(held, count, gains, outs, frames);
+}
+
+void OrganVoice::renderHeldOn(OrganVoice* const* held, int count, const float* gains,
+                              float* const* outs, int32_t frames) {
     // A lane that plays nothing, for groups smaller than their lanes: it reads two zeros at 0.
     static const float kSilentTable[2] = {0.0f, 0.0f};
     float unused[kMaxHeldRun];

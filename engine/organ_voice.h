@@ -86,6 +86,11 @@ public:
     float frequencyOf(int key) const { return noteFrequency[key]; }
 
 private:
+    // renderHeld after its dispatch, and the same built for AVX2.
+    static void renderHeldOn(OrganVoice* const* held, int count, const float* gains,
+                             float* const* outs, int32_t frames);
+    static void renderHeldAvx2(OrganVoice* const* held, int count, const float* gains,
+                               float* const* outs, int32_t frames);
     template <bool kPercussion>
     int32_t renderSteady(int32_t frames, float gain, float* mix);
     void updateRates();

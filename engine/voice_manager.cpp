@@ -194,6 +194,18 @@ void VoiceManager::silenceAll() {
 }
 
 void VoiceManager::renderBlock(int32_t frames, float* upper, float* lower, float* pedal) {
+    if (lanes::wideLanes()) {
+        renderAllAvx2(frames, upper, lower, pedal);
+        return;
+    }
+    renderAll(frames, upper, lower, pedal);
+}
+
+TWX9_BUILT_FOR_AVX2 void VoiceManager::renderAllAvx2(int32_t frames, float* upper, float* lower, float* pedal) {
+    renderAll(frames, upper, lower, pedal);
+}
+
+void VoiceManager::renderAll(int32_t frames, float* upper, float* lower, float* pedal) {
     takeRequests();
     const float gain[3] = {manualGain[0].load(std::memory_order_relaxed),
                            manualGain[1].load(std::memory_order_relaxed),

@@ -63,6 +63,9 @@ private:
         if (serial != requestsTaken) takeRequestsSlow(serial);
     }
     void takeRequestsSlow(uint32_t serial);
+    // renderBlock after its dispatch, and the same built for AVX2.
+    void renderAll(int32_t frames, float* upper, float* lower, float* pedal);
+    void renderAllAvx2(int32_t frames, float* upper, float* lower, float* pedal);
     void carryOutRebuild(int count);
     void passPercussion(int slot);
 
