@@ -11,13 +11,14 @@ public:
     // A corner of 0 gives a = 1, a corner of 1 gives a = 0.
     void setCorner(float p) {
         corner = p;
-        coefficient = flush((1.0f - p) / (1.0f + p));
+        coefficient = coefficientOf(p);
     }
+    static float coefficientOf(float corner) { return flush((1.0f - corner) / (1.0f + corner)); }
 
     // Empties the memory; the corner setting survives.
     void reset() {
         state = 0.0f;
-        coefficient = flush((1.0f - corner) / (1.0f + corner));
+        coefficient = coefficientOf(corner);
     }
 
     float process(float x) { return step(x, state, coefficient); }
@@ -74,6 +75,9 @@ public:
         for (int k = 0; k < count; ++k) coefficients[k] = stages[k]->coefficient;
         coefficient.v = _mm_load_ps(coefficients);
     }
+
+    // For stages whose corners moved alike: lane k's coefficient.
+    void setCoefficients(lanes::Float4 coefficients) { coefficient = coefficients; }
 
     lanes::Float4 process(lanes::Float4 x) { return AllpassStage::step(x, memory, coefficient); }
 

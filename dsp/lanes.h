@@ -103,6 +103,10 @@ inline float truncated(float a) { return static_cast<float>(static_cast<int32_t>
 inline void truncated(Float4 a, int32_t* out) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a.v));
 }
+// The same for lanes known not to be negative, whose indexes then widen to addresses for free.
+inline void truncated(Float4 a, uint32_t* out) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a.v));
+}
 
 // Four ints side by side, for positions that move in step with float lanes.
 struct Int4 {

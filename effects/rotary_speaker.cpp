@@ -328,11 +328,15 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
         if (t == ticks.ticks()) break;
         if (ticks.counter(t) % 100 == 0) updateRotors();
         run.sweep[t] = updateModulators(complex);
-        applySweep(run.sweep[t], stages);
-        for (int k = 0; k < 4; ++k) chain[k].takeCoefficients(chainStage[k], 2);
+        // Every stage of a chain takes the same corner; the stages themselves only need the
+        // corners of the last tick, at the end.
+        const Float4 coefficients = lanes::pair(AllpassStage::coefficientOf(run.sweep[t].cornerA),
+                                                AllpassStage::coefficientOf(run.sweep[t].cornerB));
+        for (AllpassStageLanes& stage : chain) stage.setCoefficients(coefficients);
         run.weight[t + 1] = ownChannelWeight;
         start = end;
     }
+    if (ticks.ticks() > 0) applySweep(run.sweep[ticks.ticks() - 1], stages);
     if (present(kLineA)) lines[kLineA]->writeBehind(lineA, frames);
     if (present(kLineB)) lines[kLineB]->writeBehind(lineB, frames);
 

@@ -117,6 +117,21 @@ SignalChain::Output SignalChain::processFrame(float upper, float lower, float pe
 
 void SignalChain::processBlock(const float* upper, const float* lower, const float* pedal,
                                const int32_t* counters, int32_t frames, float* left, float* right) {
+    if (lanes::wideLanes()) {
+        runAllAvx2(upper, lower, pedal, counters, frames, left, right);
+        return;
+    }
+    runAll(upper, lower, pedal, counters, frames, left, right);
+}
+
+TWX9_BUILT_FOR_AVX2 void SignalChain::runAllAvx2(const float* upper, const float* lower, const float* pedal,
+                                                 const int32_t* counters, int32_t frames, float* left,
+                                                 float* right) {
+    runAll(upper, lower, pedal, counters, frames, left, right);
+}
+
+void SignalChain::runAll(const float* upper, const float* lower, const float* pedal, const int32_t* counters,
+                         int32_t frames, float* left, float* right) {
     // Each stage runs over the whole piece before the next: a stage depends only on its own
     // input and the counters, and the ramps of every 10th frame touch only their own stage.
     for (int32_t done = 0; done < frames; done += ControlTicks::kMaxFrames) {

@@ -55,6 +55,12 @@ public:
                      kSpeakerF, kNumLines };
 
 private:
+    // processBlock, and the same built for AVX2.
+    void runAll(const float* upper, const float* lower, const float* pedal, const int32_t* counters,
+                int32_t frames, float* left, float* right);
+    void runAllAvx2(const float* upper, const float* lower, const float* pedal, const int32_t* counters,
+                    int32_t frames, float* left, float* right);
+
     const ParameterValues& params;
     DelayLine* lines[kNumLines] = {};
     Vibrato vibrato;

@@ -475,7 +475,8 @@ void OrganVoice::renderHeldOn(OrganVoice* const* held, int count, const float* g
     using lanes::Float4;
     table_read::HeldLanes<4> four;
     handOver(four);
-    alignas(16) int32_t index[4];
+    // The read positions are never negative.
+    alignas(16) uint32_t index[4];
     table_read::runHeld<Float4>(
         four, frames,
         [&](Float4 position, Float4& a, Float4& b) {

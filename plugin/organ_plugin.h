@@ -61,6 +61,9 @@ public:
     const WaveTables& waveTables() const { return tables; }
 
 private:
+    // processReplacing after its dispatch, and the same built for AVX2.
+    void renderAll(float** inputs, float** outputs, int32_t sampleFrames);
+    void renderAllAvx2(float** inputs, float** outputs, int32_t sampleFrames);
     void resetRuntimeState();
     // Audio thread, at the start of each block: carries out the last rate the host set.
     void takeSampleRate() {

@@ -1,6 +1,7 @@
 // The render loop: one frame at a time, events due, voices, effects chain, mute, write.
 #include <cmath>
 
+#include "dsp/lane_choice.h"
 #include "plugin/organ_plugin.h"
 
 namespace {
@@ -168,6 +169,18 @@ RowCheck checkRows(const float* const (&rows)[kRows], int32_t frames) {
 }  // namespace
 
 void OrganPlugin::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
+    if (lanes::wideLanes()) {
+        renderAllAvx2(inputs, outputs, sampleFrames);
+        return;
+    }
+    renderAll(inputs, outputs, sampleFrames);
+}
+
+TWX9_BUILT_FOR_AVX2 void OrganPlugin::renderAllAvx2(float** inputs, float** outputs, int32_t sampleFrames) {
+    renderAll(inputs, outputs, sampleFrames);
+}
+
+void OrganPlugin::renderAll(float** inputs, float** outputs, int32_t sampleFrames) {
     takeSampleRate();
     if (sampleFrames <= 0 || !outputs || !outputs[0] || !outputs[1]) return;
     const float* inLeft = inputs ? inputs[0] : nullptr;
