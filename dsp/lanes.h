@@ -16,13 +16,15 @@
 namespace lanes {
 
 // flush() of every lane: magnitudes from 1e-8 to the largest float are kept, anything else,
-// NaN and infinity included, becomes +0. A magnitude's bits are a non-negative int32, so the
-// signed comparisons of SSE2 order them right.
+// NaN and infinity included, becomes +0. The one unsigned comparison of flush(), made signed for
+// SSE2 by moving both sides by 2^31 (folded into the constant taken off the doubled bits).
 inline __m128 flush(__m128 v) {
-    const __m128i magnitude = _mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7fffffff));
-    const __m128i keep = _mm_and_si128(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x322bcc77 - 1)),
-                                       _mm_cmplt_epi32(magnitude, _mm_set1_epi32(0x7f800000)));
-    return _mm_and_ps(v, _mm_castsi128_ps(keep));
+    constexpr uint32_t kSmallestKept = 0x322bcc77u, kLargestKept = 0x7f7fffffu, kHalf = 0x80000000u;
+    const __m128i bits = _mm_castps_si128(v);
+    const __m128i moved = _mm_sub_epi32(_mm_add_epi32(bits, bits), _mm_set1_epi32(static_cast<int32_t>((kSmallestKept << 1) - kHalf)));
+    const __m128i gone =
+        _mm_cmpgt_epi32(moved, _mm_set1_epi32(static_cast<int32_t>(((kLargestKept - kSmallestKept) << 1) - kHalf)));
+    return _mm_andnot_ps(_mm_castsi128_ps(gone), v);
 }
 
 // Lane 0 of a and lane 0 of b, as the two low lanes.
