@@ -129,6 +129,13 @@ public:
 
     lanes::Float4 process(lanes::Float4 x) { return StateVariableFilter::step(x, high, band, low, coefficient, damping); }
     lanes::Float4 lowOutputs() const { return low; }
+    lanes::Float4 highOutputs() const { return high; }
+    // Lane 0 back to where it was in `before`, as if it had not taken the last sample.
+    void holdFirstLane(const StateVariableFilterLanes& before) {
+        high.v = _mm_move_ss(high.v, before.high.v);
+        band.v = _mm_move_ss(band.v, before.band.v);
+        low.v = _mm_move_ss(low.v, before.low.v);
+    }
     // True when every lane's three states hold the same bits as other's.
     bool sameState(const StateVariableFilterLanes& other) const {
         const __m128i same = _mm_and_si128(

@@ -241,9 +241,13 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
     // where their modulators do, and only the reflections move from frame to frame.
     const Rest rest = restOf(x, frames);
 
+    // The crossover runs a frame ahead of the horn band, in lane 0 beside it (the horn band's
+    // filters in lanes 1 and 2): the crossover hears only the input, so one step of the lanes
+    // takes the crossover to frame i + 1 and the band to frame i, each lane its own filter.
     StateVariableFilter crossover = crossoverFilter;
-    StateVariableFilter* const hornFilters[2] = {&hornPresenceFilter, &hornLowFilter};
-    StateVariableFilterLanes hornBand(hornFilters, 2);
+    if (!rest.rests && frames > 0) crossover.process(x[0]);
+    StateVariableFilter* const frontFilters[3] = {&crossover, &hornPresenceFilter, &hornLowFilter};
+    StateVariableFilterLanes front(frontFilters, 3);
 
     // Phase stage k of the run is stage 7 - k of chain A and stage 3 - k of chain B.
     AllpassStage stages[8];
@@ -304,17 +308,22 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
             start = end;
         }
         for (int i = start; i < end; ++i) {
-            crossover.process(x[i]);
-            drum = 5.0f * crossover.low();
-            const float high = crossover.high();
+            const Float4 crossed = front.highOutputs();
+            drum = 5.0f * front.lowOutputs().lane<0>();
+            const float high = crossed.lane<0>();
 
-            const Float4 bandLow = hornBand.process(Float4(high));
-            horn = static_cast<float>(high + bandLow.lane<0>() * 0.3);
+            // The last frame has no next one for the crossover: its lane is held.
+            const bool last = i + 1 == frames;
+            const StateVariableFilterLanes before = front;
+            const Float4 highs = _mm_shuffle_ps(crossed.v, crossed.v, _MM_SHUFFLE(0, 0, 0, 0));
+            const Float4 bandLow = front.process(_mm_move_ss(highs.v, _mm_set_ss(x[last ? i : i + 1])));
+            if (last) front.holdFirstLane(before);
+            horn = static_cast<float>(high + bandLow.lane<1>() * 0.3);
             const Float4 hornLanes = horn;
 
             drums = drum;
             if (drumModulated) drums = drumGain * drums;
-            const Float4 bottomPart = bandLow.lane<1>() * 16.5f;
+            const Float4 bottomPart = bandLow.lane<2>() * 16.5f;
             horns = flush(hornLanes * otherMod * Float4(3.3f) - bottomPart * ownMod);
 
             Float4 v = phaseOut * Float4(0.33f) + hornLanes;
@@ -340,8 +349,8 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
     if (present(kLineA)) lines[kLineA]->writeBehind(lineA, frames);
     if (present(kLineB)) lines[kLineB]->writeBehind(lineB, frames);
 
+    front.store(frontFilters, 3);
     crossoverFilter = crossover;
-    hornBand.store(hornFilters, 2);
     for (int k = 0; k < 4; ++k) chain[k].store(chainStage[k], 2);
     for (int k = 0; k < 8; ++k) phaseStages[k] = stages[k];
     phaseOutA = phaseOut.lane<0>();
