@@ -235,6 +235,14 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
             for (int i = 0; i < frames; ++i) out[i] = 0.0f;
         }
     }
+    // What the recursion takes of them, flushed, both channels side by side: two frames a step.
+    {
+        int i = 0;
+        for (; i + 2 <= frames; i += 2)
+            lanes::Float4(lanes::flush(_mm_unpacklo_ps(lanes::Float4::loadTwo(lineA + i).v, lanes::Float4::loadTwo(lineB + i).v)))
+                .store(run.echoPair[i]);
+        if (i < frames) flush(lanes::Float4(lanes::pair(lineA[i], lineB[i]))).storeTwo(run.echoPair[i]);
+    }
 
     // A run on one input value that the filters on it have come to rest on, with nothing loud
     // enough to open the phase stages: the horn and drum signals then change only at the ticks,
@@ -280,7 +288,6 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
         run.drum[i] = drum;
         horns.storeTwo(run.hornPair[i]);
         drums.storeTwo(run.drumPair[i]);
-        reflections.storeTwo(run.echoPair[i]);
     };
 
     run.weight[0] = ownChannelWeight;
@@ -302,7 +309,7 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
             horns = horns + phaseOut;
             const Float4 unmoved = horns + drums - Float4(lanes::swapped(horns.v)) * Float4(0.3f);
             for (int i = start; i < end; ++i) {
-                reflections = flush(Float4(lanes::pair(lineA[i], lineB[i])));
+                reflections = Float4::loadTwo(run.echoPair[i]);
                 reflect(i, unmoved - feedback * fedBack);
             }
             start = end;
@@ -331,7 +338,7 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
             phaseOut = v;
             horns = horns + phaseOut;
 
-            reflections = flush(Float4(lanes::pair(lineA[i], lineB[i])));
+            reflections = Float4::loadTwo(run.echoPair[i]);
             reflect(i, horns + drums - Float4(lanes::swapped(horns.v)) * Float4(0.3f) - feedback * fedBack);
         }
         if (t == ticks.ticks()) break;
