@@ -463,42 +463,73 @@ void RotarySpeaker::runSweptLines(const ControlTicks& ticks, bool complex) {
 
 void RotarySpeaker::runChannelSums(const ControlTicks& ticks, bool complex, float volume,
                                    float* left, float* right) {
-    // Both channels side by side, lane 0 channel 1, lane 1 channel 2. The two terms weighted
-    // 1.5 are summed in double precision, and so is each lane here.
+    // Channel 1 and 2 side by side, for one frame in lanes 0 and 1 or for two in all four. The
+    // two terms weighted 1.5 are summed in double precision, and so is each lane here.
     const __m128 volumes = _mm_set1_ps(volume);
+    // In Complex mode the swept lines give c1, e1, c2, e2: the Doppler lines c are added first,
+    // the reflections e last (the modulated drum reaches the output only through them);
+    // otherwise the lines c1, c2 first and the drum last. Either way (horn 0.3 + echo 1.5 + X) + Y.
+    const auto floatSum = [](__m128 hornAB, __m128 echo, __m128 first, __m128 last) {
+        const __m128 base = _mm_add_ps(_mm_mul_ps(hornAB, _mm_set1_ps(0.3f)), _mm_mul_ps(echo, _mm_set1_ps(1.5f)));
+        return _mm_add_ps(_mm_add_ps(base, first), last);
+    };
+    // The channels from the double sums, the other channel's share and the volume.
+    const auto output = [&volumes](__m128 channels, __m128 weight) {
+        channels = _mm_mul_ps(channels, _mm_set1_ps(0.033f));
+        const __m128 other = _mm_shuffle_ps(channels, channels, _MM_SHUFFLE(2, 3, 0, 1));
+        return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(weight, channels), other), volumes);
+    };
+    const auto one = [&](int i, __m128 weight) {
+        const __m128 swept = _mm_loadu_ps(run.swept[i]);
+        const __m128 sum = complex ? floatSum(lanes::pair(run.hornPair[i][0], run.hornPair[i][1]),
+                                              lanes::pair(run.echoPair[i][0], run.echoPair[i][1]),
+                                              _mm_shuffle_ps(swept, swept, _MM_SHUFFLE(2, 0, 2, 0)),
+                                              _mm_shuffle_ps(swept, swept, _MM_SHUFFLE(3, 1, 3, 1)))
+                                   : floatSum(lanes::pair(run.hornPair[i][0], run.hornPair[i][1]),
+                                              lanes::pair(run.echoPair[i][0], run.echoPair[i][1]), swept,
+                                              lanes::pair(run.drumPair[i][0], run.drumPair[i][1]));
+        const __m128d hornPart = _mm_set1_pd(1.5 * run.horn[i]);
+        const __m128d drumPart = _mm_set1_pd(1.5 * run.drum[i]);
+        const __m128 out = output(_mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(hornPart, _mm_cvtps_pd(sum)), drumPart)), weight);
+        left[i] = lanes::first(out);
+        right[i] = lanes::second(out);
+    };
+
+    // Where the weight holds throughout the run (it moves only with the spread), two frames a
+    // step, ticks or not.
+    const int frames = ticks.frame(ticks.ticks());
+    bool oneWeight = true;
+    for (int t = 1; t <= ticks.ticks(); ++t)
+        oneWeight = oneWeight && StateVariableFilter::sameBits(run.weight[t], run.weight[0]);
+    int done = 0;
+    if (oneWeight) {
+        const __m128 weight = _mm_set1_ps(run.weight[0]);
+        for (; done + 2 <= frames; done += 2) {
+            const int i = done;
+            const __m128 s0 = _mm_loadu_ps(run.swept[i]), s1 = _mm_loadu_ps(run.swept[i + 1]);
+            const __m128 hornAB = _mm_loadu_ps(run.hornPair[i]), echo = _mm_loadu_ps(run.echoPair[i]);
+            const __m128 sum = complex ? floatSum(hornAB, echo, _mm_shuffle_ps(s0, s1, _MM_SHUFFLE(2, 0, 2, 0)),
+                                                  _mm_shuffle_ps(s0, s1, _MM_SHUFFLE(3, 1, 3, 1)))
+                                       : floatSum(hornAB, echo, _mm_movelh_ps(s0, s1), _mm_loadu_ps(run.drumPair[i]));
+            const __m128d hornParts = _mm_mul_pd(_mm_set1_pd(1.5), _mm_cvtps_pd(lanes::Float4::loadTwo(run.horn + i).v));
+            const __m128d drumParts = _mm_mul_pd(_mm_set1_pd(1.5), _mm_cvtps_pd(lanes::Float4::loadTwo(run.drum + i).v));
+            const __m128d firstFrame = _mm_add_pd(_mm_add_pd(_mm_unpacklo_pd(hornParts, hornParts), _mm_cvtps_pd(sum)),
+                                                  _mm_unpacklo_pd(drumParts, drumParts));
+            const __m128d secondFrame =
+                _mm_add_pd(_mm_add_pd(_mm_unpackhi_pd(hornParts, hornParts), _mm_cvtps_pd(_mm_movehl_ps(sum, sum))),
+                           _mm_unpackhi_pd(drumParts, drumParts));
+            const __m128 out = output(_mm_movelh_ps(_mm_cvtpd_ps(firstFrame), _mm_cvtpd_ps(secondFrame)), weight);
+            // Left, left, right, right.
+            const __m128 sides = _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 1, 2, 0));
+            _mm_storel_pi(reinterpret_cast<__m64*>(left + i), sides);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(right + i), sides);
+        }
+    }
     int start = 0;
     for (int t = 0;; ++t) {
         const int end = ticks.frame(t);
         const __m128 weight = _mm_set1_ps(run.weight[t]);
-        for (int i = start; i < end; ++i) {
-            const __m128 hornAB = lanes::pair(run.hornPair[i][0], run.hornPair[i][1]);
-            const __m128 echo = lanes::pair(run.echoPair[i][0], run.echoPair[i][1]);
-            const __m128 swept = _mm_loadu_ps(run.swept[i]);
-            __m128 sum;
-            if (complex) {
-                // c1, c2 and e1, e2; the modulated drum reaches the output only through the
-                // reflections.
-                const __m128 doppler = _mm_shuffle_ps(swept, swept, _MM_SHUFFLE(2, 0, 2, 0));
-                const __m128 reflected = _mm_shuffle_ps(swept, swept, _MM_SHUFFLE(3, 1, 3, 1));
-                sum = _mm_add_ps(
-                    reflected,
-                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(hornAB, _mm_set1_ps(0.3f)), _mm_mul_ps(echo, _mm_set1_ps(1.5f))),
-                               doppler));
-            } else {
-                const __m128 drumAB = lanes::pair(run.drumPair[i][0], run.drumPair[i][1]);
-                sum = _mm_add_ps(
-                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(hornAB, _mm_set1_ps(0.3f)), _mm_mul_ps(echo, _mm_set1_ps(1.5f))),
-                               swept),
-                    drumAB);
-            }
-            const __m128d hornPart = _mm_set1_pd(1.5 * run.horn[i]);
-            const __m128d drumPart = _mm_set1_pd(1.5 * run.drum[i]);
-            const __m128 channels = _mm_mul_ps(
-                _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(hornPart, _mm_cvtps_pd(sum)), drumPart)), _mm_set1_ps(0.033f));
-            const __m128 out = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(weight, channels), lanes::swapped(channels)), volumes);
-            left[i] = lanes::first(out);
-            right[i] = lanes::second(out);
-        }
+        for (int i = start > done ? start : done; i < end; ++i) one(i, weight);
         if (t == ticks.ticks()) break;
         start = end;
     }
