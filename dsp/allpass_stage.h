@@ -76,10 +76,11 @@ public:
         coefficient.v = _mm_load_ps(coefficients);
     }
 
-    // For stages whose corners moved alike: lane k's coefficient.
-    void setCoefficients(lanes::Float4 coefficients) { coefficient = coefficients; }
-
     lanes::Float4 process(lanes::Float4 x) { return AllpassStage::step(x, memory, coefficient); }
+    // With coefficients shared by several stages, kept by the caller.
+    lanes::Float4 process(lanes::Float4 x, lanes::Float4 coefficients) {
+        return AllpassStage::step(x, memory, coefficients);
+    }
 
     // The memories back into the stages they came from.
     void store(AllpassStage* const* stages, int count) const {

@@ -264,6 +264,9 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
         {&stages[7], &stages[3]}, {&stages[6], &stages[2]}, {&stages[5], &stages[1]}, {&stages[4], &stages[0]}};
     AllpassStageLanes chain[4];
     for (int k = 0; k < 4; ++k) chain[k] = AllpassStageLanes(chainStage[k], 2);
+    // The four stages of a chain always take their corners together, so one pair of
+    // coefficients, chain A's and chain B's, serves all four.
+    lanes::Float4 stageCoefficients = lanes::pair(stages[7].currentCoefficient(), stages[3].currentCoefficient());
     using lanes::Float4;
     Float4 phaseOut = lanes::pair(phaseOutA, phaseOutB);
     Float4 reflections = lanes::pair(echo1, echo2);
@@ -334,7 +337,7 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
             horns = flush(hornLanes * otherMod * Float4(3.3f) - bottomPart * ownMod);
 
             Float4 v = phaseOut * Float4(0.33f) + hornLanes;
-            for (AllpassStageLanes& stage : chain) v = stage.process(v);
+            for (AllpassStageLanes& stage : chain) v = stage.process(v, stageCoefficients);
             phaseOut = v;
             horns = horns + phaseOut;
 
@@ -346,9 +349,8 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
         run.sweep[t] = updateModulators(complex);
         // Every stage of a chain takes the same corner; the stages themselves only need the
         // corners of the last tick, at the end.
-        const Float4 coefficients = lanes::pair(AllpassStage::coefficientOf(run.sweep[t].cornerA),
-                                                AllpassStage::coefficientOf(run.sweep[t].cornerB));
-        for (AllpassStageLanes& stage : chain) stage.setCoefficients(coefficients);
+        stageCoefficients = lanes::pair(AllpassStage::coefficientOf(run.sweep[t].cornerA),
+                                        AllpassStage::coefficientOf(run.sweep[t].cornerB));
         run.weight[t + 1] = ownChannelWeight;
         start = end;
     }
