@@ -67,9 +67,13 @@ inline bool signBitSet(double v) { return (bitsOf(v) >> 63) != 0; }
 inline double withSignOf(double magnitude, double sign) {
     return fromBits((bitsOf(magnitude) & 0x7fffffffffffffffull) | (bitsOf(sign) & (1ull << 63)));
 }
-// table[i] for an integral i in 0..8 (anything else, NaN included, reads entry 0).
+// a < b ? a : b, which is what the processors' minimum gives, NaN included.
+inline double smallerOf(double a, double b) { return a < b ? a : b; }
+// table[i] for an integral i in 0..8; NaN reads entry 0 and anything else the nearer end, in the
+// order the processors' maximum and minimum take them.
 inline double lookup(const double* table, double i) {
-    return table[(i >= 0.0 && i <= 8.0) ? static_cast<int>(i) : 0];
+    const double atLeastZero = i > 0.0 ? i : 0.0;
+    return table[static_cast<int>(atLeastZero < 8.0 ? atLeastZero : 8.0)];
 }
 // r * 2^k for an integral k in -1022..1023: 2^k is built from its exponent bits. Adding 2^52 puts
 // k + 1023 into the low bits of the double, where a shift moves it into the exponent field.
@@ -120,9 +124,9 @@ inline Double2 withSignOf(Double2 magnitude, Double2 sign) {
     const __m128d s = _mm_set1_pd(-0.0);
     return Double2(_mm_or_pd(_mm_andnot_pd(s, magnitude.v), _mm_and_pd(s, sign.v)));
 }
+inline Double2 smallerOf(Double2 a, Double2 b) { return Double2(_mm_min_pd(a.v, b.v)); }
 inline Double2 lookup(const double* table, Double2 i) {
-    const Double2 safe = select(both(le(0.0, i), le(i, 8.0)), i, 0.0);
-    const __m128i index = _mm_cvttpd_epi32(safe.v);
+    const __m128i index = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(i.v, _mm_setzero_pd()), _mm_set1_pd(8.0)));
     return Double2(_mm_set_pd(table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1))],
                               table[_mm_cvtsi128_si32(index)]));
 }
@@ -176,10 +180,11 @@ TWX9_MATH_INLINE Double4 withSignOf(Double4 magnitude, Double4 sign) {
     const __m256d s = _mm256_set1_pd(-0.0);
     return Double4(_mm256_or_pd(_mm256_andnot_pd(s, magnitude.v), _mm256_and_pd(s, sign.v)));
 }
+TWX9_MATH_INLINE Double4 smallerOf(Double4 a, Double4 b) { return Double4(_mm256_min_pd(a.v, b.v)); }
 TWX9_MATH_INLINE Double4 lookup(const double* table, Double4 i) {
-    const Double4 safe = select(both(le(0.0, i), le(i, 8.0)), i, 0.0);
+    const __m256d safe = _mm256_min_pd(_mm256_max_pd(i.v, _mm256_setzero_pd()), _mm256_set1_pd(8.0));
     const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return Double4(_mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, _mm256_cvttpd_epi32(safe.v), every, 8));
+    return Double4(_mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, _mm256_cvttpd_epi32(safe), every, 8));
 }
 TWX9_MATH_INLINE Double4 scaleByPowerOfTwo(Double4 r, Double4 k) {
     const Double4 biased = k + (1023.0 + 4503599627370496.0);
@@ -313,7 +318,7 @@ TWX9_MATH_INLINE V arctangentWith(V x, V eighthOfInverse) {
     const V j = select(inverted, eighthOfInverse, roundToInteger(t * 8.0));
     const V c = j * 0.125;
     // c is 0 above 16, where t may be infinite: capping t there keeps 0 * inf out.
-    const V capped = select(lt(t, 32.0), t, V(32.0));
+    const V capped = smallerOf(t, V(32.0));
     const V numerator = select(inverted, 1.0 - c * capped, t - c);
     const V denominator = select(inverted, t + c, 1.0 + c * t);
     const V u = numerator / denominator;
@@ -450,10 +455,11 @@ constexpr float kEighthThresholds[8] = {0x1p+4f,         0x1.555556p+2f, 0x1.999
                                         0x1.c71c72p+0f, 0x1.745d18p+0f, 0x1.3b13b2p+0f, 0x1.111112p+0f};
 inline __m128 eighthsOfInverse(__m128 x) {
     const __m128 t = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
-    __m128 eighths = _mm_setzero_ps();
+    // A lane's mask is -1 where t lies below the threshold: taken off, it counts.
+    __m128i eighths = _mm_setzero_si128();
     for (float threshold : kEighthThresholds)
-        eighths = _mm_add_ps(eighths, _mm_and_ps(_mm_cmplt_ps(t, _mm_set1_ps(threshold)), _mm_set1_ps(1.0f)));
-    return eighths;
+        eighths = _mm_sub_epi32(eighths, _mm_castps_si128(_mm_cmplt_ps(t, _mm_set1_ps(threshold))));
+    return _mm_cvtepi32_ps(eighths);
 }
 }  // namespace detail
 
@@ -484,10 +490,11 @@ inline __m128 powOf(__m128 base, __m128 exponent) {
 // Eight floats at once, four by four, the same bits again.
 TWX9_MATH_INLINE __m256 atanOf(__m256 x) {
     const __m256 t = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x);
-    __m256 eighths = _mm256_setzero_ps();
+    __m256i counted = _mm256_setzero_si256();
     for (float threshold : detail::kEighthThresholds)
-        eighths = _mm256_add_ps(eighths, _mm256_and_ps(_mm256_cmp_ps(t, _mm256_set1_ps(threshold), _CMP_LT_OQ),
-                                                       _mm256_set1_ps(1.0f)));
+        counted = _mm256_sub_epi32(counted,
+                                   _mm256_castps_si256(_mm256_cmp_ps(t, _mm256_set1_ps(threshold), _CMP_LT_OQ)));
+    const __m256 eighths = _mm256_cvtepi32_ps(counted);
     const organ_math::Double4 low(_mm256_cvtps_pd(_mm256_castps256_ps128(x)));
     const organ_math::Double4 high(_mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)));
     const organ_math::Double4 lowEighths(_mm256_cvtps_pd(_mm256_castps256_ps128(eighths)));
