@@ -266,11 +266,18 @@ TWX9_MATH_INLINE V cosineSeries(V r) {
     return 1.0 + z * p;
 }
 
+// x = k * pi/2 + r with |r| <= pi/4 (just above it where k is rounded); gives r.
+template <class V>
+TWX9_MATH_INLINE V reduced(V x, V& k) {
+    k = roundToInteger(x * kTwoOverPi);
+    return ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
+}
+
 // x = k * pi/2 + r with |r| <= pi/4; quadrant = k mod 4.
 template <class V>
 TWX9_MATH_INLINE void reduceToQuadrant(V x, V& r, V& quadrant) {
-    const V k = roundToInteger(x * kTwoOverPi);
-    r = ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
+    V k = 0.0;
+    r = reduced(x, k);
     // Out of range the reduction is meaningless; the bound keeps the series, and so the result,
     // bounded. A NaN passes both comparisons unchanged.
     r = select(gt(r, kReducedBound), V(kReducedBound), r);
@@ -297,6 +304,16 @@ TWX9_MATH_INLINE V cosine(V x) {
     reduceToQuadrant(x, r, q);
     const V s = sineSeries(r), c = cosineSeries(r);
     return select(eq(q, 0.0), c, select(eq(q, 1.0), -s, select(eq(q, 2.0), -c, s)));
+}
+
+// cosine(x) for 0 <= x <= kFirstQuadrantsEnd, where the quadrant is 0 or 1 and the reduced
+// argument needs no bound: the same operations with what cannot happen there left out.
+constexpr double kFirstQuadrantsEnd = 2.25;
+template <class V>
+TWX9_MATH_INLINE V cosineInFirstQuadrants(V x) {
+    V k = 0.0;
+    const V r = reduced(x, k);
+    return select(eq(k, 0.0), cosineSeries(r), -sineSeries(r));
 }
 
 // arctan t = arctan c + arctan((t - c) / (1 + t c)) with c the nearest eighth, and for t > 1
@@ -474,7 +491,10 @@ inline __m128 atanOf(__m128 x) {
 // Two cosines in one pass of two doubles, for a caller that has just two.
 inline void cosOfTwo(float a, float b, float& cosA, float& cosB) {
     const organ_math::Double2 both(_mm_setr_pd(static_cast<double>(a), static_cast<double>(b)));
-    const __m128 result = _mm_cvtpd_ps(organ_math::detail::cosine(both).v);
+    constexpr float kEnd = static_cast<float>(organ_math::detail::kFirstQuadrantsEnd);
+    const bool first = a >= 0.0f && a <= kEnd && b >= 0.0f && b <= kEnd;
+    const __m128 result = _mm_cvtpd_ps(first ? organ_math::detail::cosineInFirstQuadrants(both).v
+                                             : organ_math::detail::cosine(both).v);
     cosA = _mm_cvtss_f32(result);
     cosB = _mm_cvtss_f32(_mm_shuffle_ps(result, result, _MM_SHUFFLE(1, 1, 1, 1)));
 }

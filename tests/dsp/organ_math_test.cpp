@@ -272,6 +272,23 @@ TEST(OrganMath, FourLanesGiveTheBitsOfOne) {
         }
     }
 }
+
+// The speaker's two cosines of the horn's phase take a shorter way where both arguments lie in
+// the first two quadrants: the same bits, at the quadrants' seam, at the end of that way, just
+// past it, and spread over the whole of it.
+TEST(OrganMath, TwoCosinesGiveTheBitsOfOneOnEitherWay) {
+    std::vector<float> args = {0.0f, -0.0f, 2.25f, std::nextafter(2.25f, 3.0f), -1e-30f, 3.0f, kNaN};
+    for (float centre : {0.78539819f, 2.25f, 1.8f, 0.0f})
+        for (int d = -2000; d <= 2000; ++d) args.push_back(floatOf(bitsOf(centre) + static_cast<uint32_t>(d)));
+    for (int i = 0; i <= 200000; ++i) args.push_back(2.3f * static_cast<float>(i) / 200000.0f);
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+        const float a = args[i], b = args[args.size() - 1 - i];
+        float cosA, cosB;
+        lanes::cosOfTwo(a, b, cosA, cosB);
+        ASSERT_EQ(bitsOf(cosA), bitsOf(cosOf(a))) << "cos " << a << " beside " << b;
+        ASSERT_EQ(bitsOf(cosB), bitsOf(cosOf(b))) << "cos " << b << " beside " << a;
+    }
+}
 #endif
 
 // The whole point of these functions: every build computes the same bits. The digests were taken
