@@ -60,12 +60,22 @@ struct HeldLanes {
     alignas(32) float last[N];  // after the run: each lane's last output, before its gain
 };
 
-// `frames` samples of every lane of a held group, each lane doing exactly its own voice's
-// arithmetic: read(position, a, b) gives each lane's two table points at its read position,
-// write(n, samples) takes frame n's samples times their gains. The positions are left where the
-// run ends.
-template <class Lanes, int N, class Read, class Write>
-inline void runHeld(HeldLanes<N>& voices, int32_t frames, Read&& read, Write&& write) {
+// True when every lane starts below its table's end and steps less than half the table each
+// frame: its position then never reaches the end after the one wrap steppedPosition makes (the
+// sum stays below one and a half tables, far from where rounding could carry it to two), so a
+// run need not look for longer steps.
+template <int N>
+inline bool stepsShort(const HeldLanes<N>& voices) {
+    for (int k = 0; k < N; ++k) {
+        const float half = 0.5f * voices.length[k];
+        if (!(voices.position[k] < voices.length[k] && voices.increment[k] < half && voices.increment[k] > -half))
+            return false;
+    }
+    return true;
+}
+
+template <class Lanes, bool kShortSteps, int N, class Read, class Write>
+inline void runHeldSteps(HeldLanes<N>& voices, int32_t frames, Read& read, Write& write) {
     Lanes position = Lanes::load(voices.position);
     const Lanes increment = Lanes::load(voices.increment), envelope = Lanes::load(voices.envelope);
     const Lanes size = Lanes::load(voices.length), gain = Lanes::load(voices.gain);
@@ -75,7 +85,7 @@ inline void runHeld(HeldLanes<N>& voices, int32_t frames, Read&& read, Write&& w
         read(position, a, b);
         o = tableSample(a, b, position - lanes::truncated(position), envelope);
         position = steppedPosition(position, increment, size);
-        if (lanes::anyAtLeast(position, size)) {
+        if (!kShortSteps && lanes::anyAtLeast(position, size)) {
             // A step longer than the table, as render() handles it.
             alignas(32) float p[N];
             position.store(p);
@@ -88,6 +98,19 @@ inline void runHeld(HeldLanes<N>& voices, int32_t frames, Read&& read, Write&& w
     }
     o.store(voices.last);
     position.store(voices.position);
+}
+
+// `frames` samples of every lane of a held group, each lane doing exactly its own voice's
+// arithmetic: read(position, a, b) gives each lane's two table points at its read position,
+// write(n, samples) takes frame n's samples times their gains. The positions are left where the
+// run ends.
+template <class Lanes, int N, class Read, class Write>
+inline void runHeld(HeldLanes<N>& voices, int32_t frames, Read&& read, Write&& write) {
+    if (stepsShort(voices)) {
+        runHeldSteps<Lanes, true>(voices, frames, read, write);
+    } else {
+        runHeldSteps<Lanes, false>(voices, frames, read, write);
+    }
 }
 
 }  // namespace table_read

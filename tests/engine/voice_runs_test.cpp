@@ -65,7 +65,8 @@ std::vector<Timed> session() {
 }
 
 // Eight held notes on one manual, one group of lanes where the processor has eight, bent so far
-// up that a step passes the table's end, then back, then let go.
+// up that a step passes the table's end, then back, up again through steps of half the table and
+// more, and let go.
 std::vector<Timed> bentChord() {
     std::vector<Timed> s;
     for (int k = 0; k < 8; ++k)
@@ -74,6 +75,9 @@ std::vector<Timed> bentChord() {
                      }});
     s.push_back({1000, [](VoiceManager& v, const float*) { v.pitchBend(700.0f, kLower); }});
     s.push_back({1400, [](VoiceManager& v, const float*) { v.pitchBend(13.0f, kLower); }});
+    // Steps through half the table and on towards the whole of it, lane after lane.
+    for (int k = 0; k < 9; ++k)
+        s.push_back({1450 + 50 * k, [k](VoiceManager& v, const float*) { v.pitchBend(20.0f * (k + 1) + 10.0f * k * k, kLower); }});
     s.push_back({1900, [](VoiceManager& v, const float*) { v.pitchBend(1.0f, kLower); }});
     for (int k = 0; k < 8; ++k)
         s.push_back({2500 + 50 * k, [k](VoiceManager& v, const float*) { v.noteOff(40 + 5 * k, kLower); }});
