@@ -2,6 +2,7 @@
 #include "effects/rotary_speaker.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "dsp/flush.h"
 #include "dsp/lane_choice.h"
@@ -317,17 +318,21 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
             }
             start = end;
         }
-        for (int i = start; i < end; ++i) {
+        // The last frame of the run has no next one for the crossover: its lane is held there.
+        const auto frame = [&](int i, auto last) {
             const Float4 crossed = front.highOutputs();
             drum = 5.0f * front.lowOutputs().lane<0>();
             const float high = crossed.lane<0>();
 
-            // The last frame has no next one for the crossover: its lane is held.
-            const bool last = i + 1 == frames;
-            const StateVariableFilterLanes before = front;
             const Float4 highs = _mm_shuffle_ps(crossed.v, crossed.v, _MM_SHUFFLE(0, 0, 0, 0));
-            const Float4 bandLow = front.process(_mm_move_ss(highs.v, _mm_set_ss(x[last ? i : i + 1])));
-            if (last) front.holdFirstLane(before);
+            Float4 bandLow;
+            if constexpr (decltype(last)::value) {
+                const StateVariableFilterLanes before = front;
+                bandLow = front.process(_mm_move_ss(highs.v, _mm_set_ss(x[i])));
+                front.holdFirstLane(before);
+            } else {
+                bandLow = front.process(_mm_move_ss(highs.v, _mm_set_ss(x[i + 1])));
+            }
             horn = static_cast<float>(high + bandLow.lane<1>() * 0.3);
             const Float4 hornLanes = horn;
 
@@ -343,7 +348,10 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
 
             reflections = Float4::loadTwo(run.echoPair[i]);
             reflect(i, horns + drums - Float4(lanes::swapped(horns.v)) * Float4(0.3f) - feedback * fedBack);
-        }
+        };
+        const int plain = end == frames ? end - 1 : end;
+        for (int i = start; i < plain; ++i) frame(i, std::false_type{});
+        if (plain < end && start <= plain) frame(plain, std::true_type{});
         if (t == ticks.ticks()) break;
         if (ticks.counter(t) % 100 == 0) updateRotors();
         run.sweep[t] = updateModulators(complex);
