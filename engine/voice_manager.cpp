@@ -10,6 +10,30 @@ int clampVoiceCount(int count) { return count < 1 ? 1 : (count > VoiceManager::k
 // The pedal voice plays its percussion at 0.3 of the manuals' level.
 constexpr float kPedalPercussion = 0.3f;
 
+// out[i] + rows[0][i] + rows[1][i] + ..., added in that order, kRows rows in one pass (which
+// the compiler vectorises, as wide as the build allows).
+template <int kRows>
+void addRows(float* __restrict out, const float* const* rows, int32_t n) {
+    const float* __restrict row[kRows];
+    for (int r = 0; r < kRows; ++r) row[r] = rows[r];
+    for (int32_t i = 0; i < n; ++i) {
+        float sum = out[i];
+        for (int r = 0; r < kRows; ++r) sum += row[r][i];
+        out[i] = sum;
+    }
+}
+
+// The same for any number of rows, four at a time: each frame's sum keeps the rows' order.
+void addRowsInOrder(float* out, const float* const* rows, int count, int32_t n) {
+    for (; count >= 4; count -= 4, rows += 4) addRows<4>(out, rows, n);
+    switch (count) {
+    case 3: addRows<3>(out, rows, n); break;
+    case 2: addRows<2>(out, rows, n); break;
+    case 1: addRows<1>(out, rows, n); break;
+    default: break;
+    }
+}
+
 }  // namespace
 
 VoiceManager::VoiceManager(int voiceCount) : numVoices(clampVoiceCount(voiceCount)) {
@@ -256,18 +280,24 @@ void VoiceManager::renderAll(int32_t frames, float* upper, float* lower, float* 
             first += count;
         }
 
-        // Into the mix in slot order, so each frame's sum is formed as render() forms it.
+        // Into the mix in slot order, so each frame's sum is formed as render() forms it: the
+        // rows that follow one another on a manual are added in passes of four, a voice that
+        // renders into the mix itself in its place.
+        const float* waiting[3][kSlots];
+        int waitingRows[3] = {0, 0, 0};
         for (int slot = 0; slot <= numVoices; ++slot) {
             const uint8_t manual = slotManual[slot];
             if (manual >= 3) continue;
-            float* const out = mix[manual] + done;
             if (rendered[slot]) {
-                const float* const row = voiceOut[slot];
-                for (int32_t i = 0; i < run; ++i) out[i] += row[i];
-            } else {
-                voices[slot].renderAdd(run, gain[manual], out);
+                waiting[manual][waitingRows[manual]++] = voiceOut[slot];
+                continue;
             }
+            float* const out = mix[manual] + done;
+            addRowsInOrder(out, waiting[manual], waitingRows[manual], run);
+            waitingRows[manual] = 0;
+            voices[slot].renderAdd(run, gain[manual], out);
         }
+        for (int m = 0; m < 3; ++m) addRowsInOrder(mix[m] + done, waiting[m], waitingRows[m], run);
     }
     if (frames > 0) {
         manualOut[0] = upper[frames - 1];
