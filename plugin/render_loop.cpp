@@ -219,15 +219,22 @@ void OrganPlugin::renderAll(float** inputs, float** outputs, int32_t sampleFrame
         const bool warm = warmedUp;
         runCounters[0] = counter;
         int32_t run = 1;
-        for (; run < limit; ++run) {
-            int32_t next = counter + 1;
-            if (warm) {
-                if (next > 10000) next = 0;
-            } else if (next > warmUpFrames) {
-                break;
+        if (warm) {
+            // Warm, the counter climbs by one and starts again at 0 after 10000, at most once
+            // in a run, which is far shorter.
+            for (int32_t k = 1; k < limit; ++k) {
+                const int32_t next = counter + k;
+                runCounters[k] = next > 10000 ? next - 10001 : next;
             }
-            counter = next;
-            runCounters[run] = counter;
+            run = limit;
+            counter = runCounters[run - 1];
+        } else {
+            for (; run < limit; ++run) {
+                const int32_t next = counter + 1;
+                if (next > warmUpFrames) break;
+                counter = next;
+                runCounters[run] = counter;
+            }
         }
         events.skip(run - 1);
         sampleCounter.store(counter, std::memory_order_relaxed);
