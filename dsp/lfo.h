@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/flush.h"
+#include "dsp/lanes.h"
 #include "dsp/organ_math.h"
 
 class Lfo {
@@ -69,6 +70,7 @@ public:
     float output() const { return value; }
 
 private:
+    friend class TriangleLanes;
     int mode = kSine;
     float value = 0.0f;
     float sampleRate = 44100.0f;
@@ -77,4 +79,54 @@ private:
     float phasorRe = 1.0f, phasorIm = 0.0f;
     float cosIncrement = 1.0f, sinIncrement = 0.0f;
     float rateValue = 0.0f;
+};
+
+// Four oscillators side by side that all run triangles (an Lfo runs a sine until its first
+// setRate): each lane steps exactly as Lfo::step steps its triangle.
+class TriangleLanes {
+public:
+    static bool fit(Lfo* const (&lfos)[4]) {
+        for (const Lfo* lfo : lfos)
+            if (lfo->mode != Lfo::kTriangle) return false;
+        return true;
+    }
+    explicit TriangleLanes(Lfo* const (&lfos)[4]) {
+        alignas(16) float values[4], increments[4];
+        alignas(16) int32_t rising[4];
+        for (int k = 0; k < 4; ++k) {
+            values[k] = lfos[k]->value;
+            increments[k] = lfos[k]->increment;
+            rising[k] = lfos[k]->direction == 1 ? -1 : 0;
+        }
+        value = _mm_load_ps(values);
+        increment = _mm_load_ps(increments);
+        up = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(rising)));
+    }
+    // Steps the lanes that `which` holds and gives every lane's value.
+    lanes::Float4 step(lanes::Mask4 which) {
+        const __m128 moved = _mm_or_ps(_mm_and_ps(up, _mm_add_ps(value, increment)),
+                                       _mm_andnot_ps(up, _mm_sub_ps(value, increment)));
+        // The overshoot is dropped, not reflected.
+        const __m128 top = _mm_cmpge_ps(moved, _mm_set1_ps(1.0f));
+        const __m128 bottom = _mm_andnot_ps(top, _mm_cmple_ps(moved, _mm_setzero_ps()));
+        const __m128 turned = _mm_or_ps(_mm_and_ps(top, _mm_set1_ps(1.0f)),
+                                        _mm_andnot_ps(_mm_or_ps(top, bottom), moved));
+        const __m128 rising = _mm_or_ps(bottom, _mm_andnot_ps(top, up));
+        value = _mm_or_ps(_mm_and_ps(which.m, turned), _mm_andnot_ps(which.m, value));
+        up = _mm_or_ps(_mm_and_ps(which.m, rising), _mm_andnot_ps(which.m, up));
+        return value;
+    }
+    void store(Lfo* const (&lfos)[4]) const {
+        alignas(16) float values[4];
+        alignas(16) int32_t rising[4];
+        _mm_store_ps(values, value);
+        _mm_store_si128(reinterpret_cast<__m128i*>(rising), _mm_castps_si128(up));
+        for (int k = 0; k < 4; ++k) {
+            lfos[k]->value = values[k];
+            lfos[k]->direction = rising[k] ? 1 : -1;
+        }
+    }
+
+private:
+    __m128 value, increment, up;
 };

@@ -126,12 +126,21 @@ void RotarySpeaker::updateRotors() {
 }
 
 RotarySpeaker::Sweep RotarySpeaker::updateModulators(bool complex) {
+    // A drum slow speed of exactly 0 stops the drum modulation, in slow and in fast mode.
+    const bool drumModulated = drumSlowSpeed.load(std::memory_order_relaxed) > 0.0f;
+    const float hornA = hornLfoA.step(), hornB = hornLfoB.step();
+    const float drumA = drumModulated ? drumLfoA.step() : 0.0f;
+    return modulate(complex, drumModulated, hornA, hornB, drumA, drumLfoB.step());
+}
+
+RotarySpeaker::Sweep RotarySpeaker::modulate(bool complex, bool drumModulated, float hornA, float hornB,
+                                             float drumA, float drumB) {
     Sweep sweep;
-    hornPhaseA = hornLfoA.step();
+    hornPhaseA = hornA;
     hornPhaseB = 1.0f - hornPhaseA;
     sweep.delayC = hornPhaseA * 0.8f + 10.0f;
     sweep.delayD = hornPhaseB * 0.8f + 17.0f;
-    hornPhaseB = hornLfoB.step();
+    hornPhaseB = hornB;
     hornModA = spreadGain * hornPhaseA + spreadOffset;
     hornModB = spreadGain * hornPhaseB + spreadOffset;
 
@@ -141,15 +150,14 @@ RotarySpeaker::Sweep RotarySpeaker::updateModulators(bool complex) {
     sweep.cornerA = (1.0f - cosA + 1.0f) * 0.054f;
     sweep.cornerB = (1.0f - cosB + 1.0f) * 0.054f;
 
-    // A drum slow speed of exactly 0 stops the drum modulation, in slow and in fast mode.
-    if (drumSlowSpeed.load(std::memory_order_relaxed) > 0.0f) {
-        drumPhaseA = drumLfoA.step();
+    if (drumModulated) {
+        drumPhaseA = drumA;
         drumPhaseB = 1.0f - drumPhaseA;
     }
     sweep.sweepReflections = complex;
     sweep.delayF = drumPhaseA + 15.0f;
     sweep.delayE = drumPhaseB + 25.0f;
-    drumPhaseB = drumLfoB.step();
+    drumPhaseB = drumB;
     drumModA = spreadGain * drumPhaseA + spreadOffset;
     drumModB = spreadGain * drumPhaseB + spreadOffset;
     return sweep;
@@ -294,6 +302,13 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
         drums.storeTwo(run.drumPair[i]);
     };
 
+    // The rotors' four oscillators step side by side once they all run triangles (from the first
+    // rotor tick on), the drum's first one only while the drum turns.
+    Lfo* const rotorLfos[4] = {&hornLfoA, &hornLfoB, &drumLfoA, &drumLfoB};
+    TriangleLanes triangles(rotorLfos);
+    bool inLanes = TriangleLanes::fit(rotorLfos);
+    const lanes::Mask4 everyRotorLfo = lanes::lanesOf(0xf), allButDrumA = lanes::lanesOf(0xb);
+
     run.weight[0] = ownChannelWeight;
     int start = 0;
     for (int t = 0;; ++t) {
@@ -353,8 +368,20 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
         for (int i = start; i < plain; ++i) frame(i, std::false_type{});
         if (plain < end && start <= plain) frame(plain, std::true_type{});
         if (t == ticks.ticks()) break;
-        if (ticks.counter(t) % 100 == 0) updateRotors();
-        run.sweep[t] = updateModulators(complex);
+        if (ticks.counter(t) % 100 == 0) {
+            triangles.store(rotorLfos);
+            updateRotors();
+            triangles = TriangleLanes(rotorLfos);
+            inLanes = TriangleLanes::fit(rotorLfos);
+        }
+        if (inLanes) {
+            const bool drumTurns = drumSlowSpeed.load(std::memory_order_relaxed) > 0.0f;
+            const Float4 phases = triangles.step(drumTurns ? everyRotorLfo : allButDrumA);
+            run.sweep[t] = modulate(complex, drumTurns, phases.lane<0>(), phases.lane<1>(), phases.lane<2>(),
+                                    phases.lane<3>());
+        } else {
+            run.sweep[t] = updateModulators(complex);
+        }
         // Every stage of a chain takes the same corner; the stages themselves only need the
         // corners of the last tick, at the end.
         stageCoefficients = lanes::pair(AllpassStage::coefficientOf(run.sweep[t].cornerA),
@@ -362,6 +389,7 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
         run.weight[t + 1] = ownChannelWeight;
         start = end;
     }
+    if (inLanes) triangles.store(rotorLfos);
     if (ticks.ticks() > 0) applySweep(run.sweep[ticks.ticks() - 1], stages);
     if (present(kLineA)) lines[kLineA]->writeBehind(lineA, frames);
     if (present(kLineB)) lines[kLineB]->writeBehind(lineB, frames);

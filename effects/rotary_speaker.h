@@ -79,6 +79,8 @@ private:
     void zeroSignals();
     void updateRotors();
     Sweep updateModulators(bool complex);
+    // What a tick makes of the rotors' oscillators once stepped.
+    Sweep modulate(bool complex, bool drumModulated, float hornA, float hornB, float drumA, float drumB);
     void applySweep(const Sweep& sweep, AllpassStage* stages);
     bool present(Line which) const;
     // The longest piece of a run whose reflections can be read before they are written.

@@ -190,6 +190,46 @@ TEST(Lfo, UnknownModeHoldsItsValue) {
     EXPECT_NEAR(lfo.step(), 0.2f, 1e-6f);
 }
 
+// Four triangles stepped side by side, some lanes held on some steps, handed back and taken up
+// again now and then: every value and every turn as each oscillator gives them alone, at rates
+// that turn within a step, that jump past both ends at once, that stand still, and at NaN.
+TEST(Lfo, FourTrianglesInLanesStepAsEachAlone) {
+    const float rates[][4] = {{0.37f, 2.9f, 0.0f, 11.0f}, {1e-3f, 0.5f, 40.0f, NAN}};
+    for (const auto& rate : rates) {
+        Lfo alone[4], side[4];
+        for (int k = 0; k < 4; ++k)
+            for (Lfo* lfo : {&alone[k], &side[k]}) {
+                lfo->setSampleRate(44.1f);
+                lfo->setRate(rate[k], Lfo::kTriangle);
+                lfo->setPhase(0.25f * k);
+            }
+        Lfo* const lanesOf[4] = {&side[0], &side[1], &side[2], &side[3]};
+        ASSERT_TRUE(TriangleLanes::fit(lanesOf));
+        TriangleLanes lanes(lanesOf);
+        uint32_t pattern = 12345;
+        for (int n = 0; n < 3000; ++n) {
+            pattern = pattern * 1664525u + 1013904223u;
+            const int which = n % 7 == 0 ? 0xf : static_cast<int>(pattern >> 28);
+            alignas(16) float got[4];
+            _mm_store_ps(got, lanes.step(lanes::lanesOf(which)).v);
+            for (int k = 0; k < 4; ++k) {
+                const float expected = (which >> k) & 1 ? alone[k].step() : alone[k].output();
+                uint32_t a, b;
+                std::memcpy(&a, &got[k], sizeof a);
+                std::memcpy(&b, &expected, sizeof b);
+                ASSERT_EQ(a, b) << "lane " << k << " step " << n;
+            }
+            if (n % 97 == 0) {
+                lanes.store(lanesOf);
+                lanes = TriangleLanes(lanesOf);
+            }
+        }
+    }
+    Lfo sine;
+    Lfo* const notAllTriangles[4] = {&sine, &sine, &sine, &sine};
+    EXPECT_FALSE(TriangleLanes::fit(notAllTriangles));
+}
+
 TEST(StateVariableFilter, FirstSampleOfAUnitStepGivesTheCoefficientPowers) {
     StateVariableFilter filter;
     filter.set(1000.0f, 0.7f, 44100.0f);
