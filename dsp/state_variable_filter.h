@@ -52,10 +52,16 @@ public:
     // take(i, high, band, low) receives its three outputs.
     template <class Source, class Take>
     void process(int n, Source&& in, Take&& take) {
+        processFlushed(n, [&in](int i) { return flush(in(i)); }, take);
+    }
+    // The same where every in(i) is flushed already: a stage that knows a stretch of inputs
+    // before the filter runs flushes them in lanes, in fewer steps than one at a time.
+    template <class Source, class Take>
+    void processFlushed(int n, Source&& in, Take&& take) {
         float high = highValue, band = bandValue, low = lowValue;
         const float c = coefficient, d = damping;
         for (int i = 0; i < n; ++i) {
-            step(in(i), high, band, low, c, d);
+            stepFlushed(in(i), high, band, low, c, d);
             take(i, high, band, low);
         }
         highValue = high;
@@ -66,14 +72,40 @@ public:
     void process(const float* in, float* low, int n) {
         process(n, [in](int i) { return in[i]; }, [low](int i, float, float, float l) { low[i] = l; });
     }
+    // The low output of a block of flushed inputs, flushed: the flush of one sample's low is
+    // the one the next sample starts from, so it is done once.
+    void processFlushed(const float* in, float* flushedLow, int n) {
+        float high = highValue, band = bandValue, low = lowValue;
+        const float c = coefficient, d = damping;
+        float l = flush(low);
+        for (int i = 0; i < n; ++i) {
+            stepFrom(in[i], l, flush(band), high, band, low, c, d);
+            l = flush(low);
+            flushedLow[i] = l;
+        }
+        highValue = high;
+        bandValue = band;
+        lowValue = low;
+    }
 
     // The recursion itself, for one filter in floats or several side by side in lanes: the new
     // high, band and low from the input and the last ones, which are the state.
     template <class Value>
     static Value step(Value x, Value& high, Value& band, Value& low, Value coefficient, Value damping) {
-        const Value in = flush(x);
+        return stepFlushed(flush(x), high, band, low, coefficient, damping);
+    }
+    // The recursion on an input that is flushed already: flush() keeps what it kept, so
+    // flushing it again would change no bit.
+    template <class Value>
+    static Value stepFlushed(Value in, Value& high, Value& band, Value& low, Value coefficient, Value damping) {
         const Value l = flush(low);
         const Value b = flush(band);
+        return stepFrom(in, l, b, high, band, low, coefficient, damping);
+    }
+    // The recursion from a flushed input and the last low and band, flushed (l and b).
+    template <class Value>
+    static Value stepFrom(Value in, Value l, Value b, Value& high, Value& band, Value& low, Value coefficient,
+                          Value damping) {
         high = in - l - b * damping;
         band = coefficient * high + b;
         low = band * coefficient + l;

@@ -4,29 +4,60 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+
 #include "dsp/organ_math.h"
 
 namespace avx2 {
 
-int valveArctangents(float* shaperIn, float* directIn, int n) {
+namespace {
+
+// lanes::flush on eight lanes: the one comparison of flush() on the doubled bits, made signed
+// by moving both sides by 2^31.
+inline __m256 flushEight(__m256 v) {
+    constexpr uint32_t kSmallestKept = 0x322bcc77u, kLargestKept = 0x7f7fffffu, kHalf = 0x80000000u;
+    const __m256i bits = _mm256_castps_si256(v);
+    const __m256i moved = _mm256_sub_epi32(_mm256_add_epi32(bits, bits),
+                                           _mm256_set1_epi32(static_cast<int32_t>((kSmallestKept << 1) - kHalf)));
+    const __m256i gone = _mm256_cmpgt_epi32(
+        moved, _mm256_set1_epi32(static_cast<int32_t>(((kLargestKept - kSmallestKept) << 1) - kHalf)));
+    return _mm256_andnot_ps(_mm256_castsi256_ps(gone), v);
+}
+
+}  // namespace
+
+int valveInputs(const float* x, float* flushed, float* directIn, int n, float direct) {
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256 shaper = lanes::atanOf(_mm256_loadu_ps(shaperIn + i));
-        _mm256_storeu_ps(shaperIn + i, _mm256_mul_ps(_mm256_set1_ps(6.0f), shaper));
-        _mm256_storeu_ps(directIn + i, lanes::atanOf(_mm256_loadu_ps(directIn + i)));
+        const __m256 value = _mm256_loadu_ps(x + i);
+        _mm256_storeu_ps(flushed + i, flushEight(value));
+        _mm256_storeu_ps(directIn + i, lanes::atanOf(_mm256_mul_ps(_mm256_set1_ps(direct), value)));
     }
     return i;
 }
 
-int valveClip(const float* x, float* shaped, int n, float threshold) {
+int valveArctangents(float* shaperIn, int n, float low) {
     int i = 0;
     for (; i + 8 <= n; i += 8) {
+        const __m256 shaper = lanes::atanOf(_mm256_mul_ps(_mm256_loadu_ps(shaperIn + i), _mm256_set1_ps(low)));
+        _mm256_storeu_ps(shaperIn + i, flushEight(_mm256_mul_ps(_mm256_set1_ps(6.0f), shaper)));
+    }
+    return i;
+}
+
+int valveClip(const float* x, const float* high, const float* directIn, const float* band, float* shaped, int n,
+              float threshold) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 direct = _mm256_mul_ps(_mm256_set1_ps(0.25f), _mm256_loadu_ps(directIn + i));
+        __m256 value = _mm256_add_ps(_mm256_loadu_ps(high + i), _mm256_add_ps(_mm256_loadu_ps(band + i), direct));
         const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), _mm256_loadu_ps(x + i));
         const __m256 above = _mm256_cmp_ps(magnitude, _mm256_set1_ps(threshold), _CMP_GT_OQ);
-        if (_mm256_movemask_ps(above) == 0) continue;
-        const __m256 value = _mm256_loadu_ps(shaped + i);
-        const __m256 clipped = lanes::atanOf(_mm256_mul_ps(_mm256_set1_ps(10.0f), value));
-        _mm256_storeu_ps(shaped + i, _mm256_blendv_ps(value, clipped, above));
+        if (_mm256_movemask_ps(above) != 0) {
+            const __m256 clipped = lanes::atanOf(_mm256_mul_ps(_mm256_set1_ps(10.0f), value));
+            value = _mm256_blendv_ps(value, clipped, above);
+        }
+        _mm256_storeu_ps(shaped + i, flushEight(value));
     }
     return i;
 }

@@ -121,7 +121,14 @@ void ValveOverdrive::runAll(float* monoSignals, const ControlTicks& ticks) {
         if (t == count) break;
         if (ticks.counter(t) % 10 == 0) rampTick();
     }
-    if (runSteady(monoSignals, ticks, driven)) return;
+    run.steady = true;
+    for (int t = 0; t <= count; ++t) {
+        if (!run.active[t] || !sameGains(t, 0)) {
+            run.steady = false;
+            break;
+        }
+    }
+    if (run.steady && runSteady(monoSignals, ticks, driven)) return;
     resting = false;
     bool tuned = false;
     for (int first = 0; first <= count;) {
@@ -129,7 +136,7 @@ void ValveOverdrive::runAll(float* monoSignals, const ControlTicks& ticks) {
             ++first;
             continue;
         }
-        int last = first;
+        int last = run.steady ? count : first;
         while (last < count && run.active[last + 1]) ++last;
         const int begin = first == 0 ? 0 : ticks.frame(first - 1);
         if (ticks.frame(last) > begin) {
@@ -156,16 +163,16 @@ ValveOverdrive::Setting ValveOverdrive::settingOf(float input, bool driven) cons
              params[kValveSet], toneFilterCoefficient, toneFilterDamping}};
 }
 
+bool ValveOverdrive::sameGains(int t, int u) const {
+    return StateVariableFilter::sameBits(run.level[t], run.level[u]) &&
+           StateVariableFilter::sameBits(run.dryGain[t], run.dryGain[u]) &&
+           StateVariableFilter::sameBits(run.wetGain[t], run.wetGain[u]);
+}
+
 bool ValveOverdrive::runSteady(float* x, const ControlTicks& ticks, bool driven) {
-    // Running throughout, at levels and gains that no ramp tick of the run moves, on one value.
-    const int count = ticks.ticks(), frames = ticks.frame(count);
+    // A steady run (see Run) on one value.
+    const int frames = ticks.frame(ticks.ticks());
     if (frames == 0) return false;
-    for (int t = 0; t <= count; ++t) {
-        if (!run.active[t] || !StateVariableFilter::sameBits(run.level[t], run.level[0]) ||
-            !StateVariableFilter::sameBits(run.dryGain[t], run.dryGain[0]) ||
-            !StateVariableFilter::sameBits(run.wetGain[t], run.wetGain[0]))
-            return false;
-    }
     for (int i = 1; i < frames; ++i)
         if (!StateVariableFilter::sameBits(x[i], x[0])) return false;
     const Setting setting = settingOf(x[0], driven);
@@ -192,72 +199,94 @@ bool ValveOverdrive::runSteady(float* x, const ControlTicks& ticks, bool driven)
     return true;
 }
 
-// Stretches first to last, running one after the other, with the gains of run.
+// Stretches first to last, running one after the other, with the gains of run. Each filter runs
+// over all the frames at once and flushes only its states one frame at a time; what lies
+// between two filters (their inputs' flush among it) is done beforehand in lanes.
 void ValveOverdrive::runVoicing(float* monoSignals, const ControlTicks& ticks, int first, int last,
                                 bool driven) {
     const float inverse = driveInverse.load(std::memory_order_relaxed);
     const int begin = first == 0 ? 0 : ticks.frame(first - 1);
     const int n = ticks.frame(last) - begin;
     float* const x = monoSignals + begin;
-    const auto input = [x](int i) { return x[i]; };
-    float* const shaped = run.shaped + begin;
+    // The tone filter's input, then its output, then the output filter's input, in place.
+    float* const toned = run.toned + begin;
+    const bool wide = lanes::wideLanes();
     if (driven) {
         const float direct = directDrive.load(std::memory_order_relaxed);
         const float low = lowDrive.load(std::memory_order_relaxed);
         const float threshold = params[kValveSet];
-        float* const shaperIn = run.shaperIn + begin;
+        // The input filter's input, then its output, then the shape filter's input and high
+        // output, in place; its band output goes to toned.
+        float* const shaped = run.shaped + begin;
         float* const directIn = run.directIn + begin;
-        valveInputFilter.process(n, input, [&](int i, float, float, float l) {
-            shaperIn[i] = l * low;
-            directIn[i] = direct * x[i];
-        });
         // Eight or four at a time in lanes, which give each sample the bits of the one-sample form.
-        const bool wide = lanes::wideLanes();
-        int i = wide ? avx2::valveArctangents(shaperIn, directIn, n) : 0;
+        // The input filter hears x flushed, the direct path x as it is.
+        int i = wide ? avx2::valveInputs(x, shaped, directIn, n, direct) : 0;
         for (; i + 4 <= n; i += 4) {
-            const lanes::Float4 shaper = lanes::atanOf(lanes::Float4::load(shaperIn + i).v);
-            (lanes::Float4(6.0f) * shaper).store(shaperIn + i);
-            lanes::Float4(lanes::atanOf(lanes::Float4::load(directIn + i).v)).store(directIn + i);
+            const lanes::Float4 value = lanes::Float4::load(x + i);
+            lanes::flush(value).store(shaped + i);
+            lanes::Float4(lanes::atanOf((lanes::Float4(direct) * value).v)).store(directIn + i);
         }
         for (; i < n; ++i) {
-            shaperIn[i] = 6.0f * atanOf(shaperIn[i]);
-            directIn[i] = atanOf(directIn[i]);
+            shaped[i] = flush(x[i]);
+            directIn[i] = atanOf(direct * x[i]);
         }
-        valveShapeFilter.process(n, [shaperIn](int i) { return shaperIn[i]; },
-                                 [&](int i, float high, float band, float) {
-                                     shaped[i] = high + (band + 0.25f * directIn[i]);
-                                 });
-        // Above the Set threshold the valve clips hard once more.
-        i = wide ? avx2::valveClip(x, shaped, n, threshold) : 0;
+        valveInputFilter.processFlushed(n, [shaped](int i) { return shaped[i]; },
+                                        [shaped](int i, float, float, float l) { shaped[i] = l; });
+        i = wide ? avx2::valveArctangents(shaped, n, low) : 0;
         for (; i + 4 <= n; i += 4) {
-            const lanes::Float4 value = lanes::Float4::load(shaped + i);
+            const lanes::Float4 shaper = lanes::atanOf((lanes::Float4::load(shaped + i) * low).v);
+            lanes::flush(lanes::Float4(6.0f) * shaper).store(shaped + i);
+        }
+        for (; i < n; ++i) shaped[i] = flush(6.0f * atanOf(shaped[i] * low));
+        valveShapeFilter.processFlushed(n, [shaped](int i) { return shaped[i]; },
+                                        [shaped, toned](int i, float high, float band, float) {
+                                            shaped[i] = high;
+                                            toned[i] = band;
+                                        });
+        // Above the Set threshold the valve clips hard once more.
+        i = wide ? avx2::valveClip(x, shaped, directIn, toned, toned, n, threshold) : 0;
+        for (; i + 4 <= n; i += 4) {
+            const lanes::Float4 directPart = lanes::Float4(0.25f) * lanes::Float4::load(directIn + i);
+            lanes::Float4 value = lanes::Float4::load(shaped + i) + (lanes::Float4::load(toned + i) + directPart);
             const lanes::Mask4 above = lanes::above(lanes::magnitude(lanes::Float4::load(x + i)), threshold);
-            if (!lanes::any(above)) continue;
-            const lanes::Float4 clipped = lanes::atanOf((lanes::Float4(10.0f) * value).v);
-            lanes::select(above, clipped, value).store(shaped + i);
+            if (lanes::any(above)) {
+                const lanes::Float4 clipped = lanes::atanOf((lanes::Float4(10.0f) * value).v);
+                value = lanes::select(above, clipped, value);
+            }
+            lanes::flush(value).store(toned + i);
         }
-        for (; i < n; ++i)
-            if (std::fabs(x[i]) > threshold) shaped[i] = atanOf(10.0f * shaped[i]);
+        for (; i < n; ++i) {
+            const float value = shaped[i] + (toned[i] + 0.25f * directIn[i]);
+            toned[i] = flush(std::fabs(x[i]) > threshold ? atanOf(10.0f * value) : value);
+        }
+    } else {
+        // The clean voicing's tone filter hears x itself.
+        int i = 0;
+        for (; i + 4 <= n; i += 4) lanes::flush(lanes::Float4::load(x + i)).store(toned + i);
+        for (; i < n; ++i) toned[i] = flush(x[i]);
     }
+    valveToneFilter.processFlushed(n, [toned](int i) { return toned[i]; },
+                                   [toned](int i, float, float, float l) { toned[i] = l; });
     const float sine = driveSine.load(std::memory_order_relaxed);
-    // The tone filter in a local, so that it stays in registers beside the output filter.
-    StateVariableFilter tone = valveToneFilter;
-    for (int t = first; t <= last; ++t) {
-        const int from = t == 0 ? 0 : ticks.frame(t - 1) - begin;
+    for (int t = first, from = 0; t <= last;) {
+        // Stretches at the same gains, as all of them are between two ramps, go as one.
+        int until = run.steady ? last : t;
+        while (until < last && sameGains(until + 1, t)) ++until;
+        const int to = ticks.frame(until) - begin;
         const float level = run.level[t], dryGain = run.dryGain[t], wetGain = run.wetGain[t];
-        const auto take = [x, from](int i, float, float, float l) { x[from + i] = flush(l); };
-        if (driven) {
+        // One formula for four lanes and for one frame.
+        const auto wet = [&](auto toneLow, auto dry) {
             // The wet part follows the live level, the dry part the level of the last ramp tick.
-            valveOutputFilter.process(ticks.frame(t) - begin - from, [&](int i) {
-                const float toneLow = tone.process(shaped[from + i]);
-                return ((toneLow * level * sine) + dryGain * x[from + i]) * sine * inverse;
-            }, take);
-        } else {
-            valveOutputFilter.process(ticks.frame(t) - begin - from, [&](int i) {
-                const float toneLow = tone.process(x[from + i]);
-                return dryGain * x[from + i] * inverse + toneLow * wetGain;
-            }, take);
-        }
+            if (driven) return ((toneLow * level * sine) + dryGain * dry) * sine * inverse;
+            return dryGain * dry * inverse + toneLow * wetGain;
+        };
+        int i = from;
+        for (; i + 4 <= to; i += 4)
+            lanes::flush(wet(lanes::Float4::load(toned + i), lanes::Float4::load(x + i))).store(toned + i);
+        for (; i < to; ++i) toned[i] = flush(wet(toned[i], x[i]));
+        from = to;
+        t = until + 1;
     }
-    valveToneFilter = tone;
+    valveOutputFilter.processFlushed(toned, x, n);
 }

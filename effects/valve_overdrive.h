@@ -94,6 +94,8 @@ private:
     // A run on one input value at steady levels: true when it was done here, by the rest below
     // or by trying one frame and going on.
     bool runSteady(float* monoSignals, const ControlTicks& ticks, bool driven);
+    // True when stretches t and u of the run have the same level and gains, bit for bit.
+    bool sameGains(int t, int u) const;
 
     const ParameterValues& params;
     // Written by parameter application on either thread, one value at a time; a frame may see a
@@ -132,9 +134,12 @@ private:
         float level[ControlTicks::kMaxFrames + 1];
         float dryGain[ControlTicks::kMaxFrames + 1];
         float wetGain[ControlTicks::kMaxFrames + 1];
-        float shaperIn[ControlTicks::kMaxFrames];
-        float directIn[ControlTicks::kMaxFrames];
         float shaped[ControlTicks::kMaxFrames];
+        float directIn[ControlTicks::kMaxFrames];
+        float toned[ControlTicks::kMaxFrames];
+        // Every stretch of the run running at the level and gains of the first, as between two
+        // ramps: set by runAll before its voicings.
+        bool steady;
     } run{};
     // A run of one frame without a tick, for process, and the rest of a steady run.
     ControlTicks singleFrame, steadyRest;

@@ -2,12 +2,14 @@
 // built from the same blocks: the same bits for every session.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "dsp/organ_math.h"
@@ -333,7 +335,74 @@ void expectSameSession(float rate, uint32_t seed, unsigned absentLines) {
     }
 }
 
+// The valve alone on inputs at the edges of what flush() keeps and past them, in runs of
+// lengths around the lane widths: loud ones among a sine, then tiny ones after a silence long
+// enough for every filter to empty, fading out and in again on the way.
+void expectSameValveOnEdges(float drive, float set) {
+    SCOPED_TRACE(testing::Message() << "drive " << drive << " set " << set);
+    const float loud[] = {0.0f, -0.0f, FLT_MAX, -FLT_MAX, INFINITY, -INFINITY, NAN, 0.45f, -3.0f};
+    // 1e-8 is the smallest magnitude kept, -0x1.5798ecp-27 the float just past it.
+    const float tiny[] = {0.0f, 1e-8f, -0x1.5798ecp-27f, 0x1p-149f, -0x1p-127f, 3e-8f, -1e-7f};
+    const int lengths[] = {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, ControlTicks::kMaxFrames};
+    ParameterValues params;
+    for (const auto& [index, value] : {std::pair{kValveOn, 1.0f}, {kDrive, drive}, {kValveSet, set},
+                                       {kTone, 0.4f}, {kValveMix, 0.8f}})
+        params.set(index, value);
+    ValveOverdrive valve(params);
+    ValveModel model(params);
+    valve.resetRuntimeState();
+    valve.setOutputFilterRate(44100.0f);
+    valve.setDriveFilterRate(44100.0f);
+    valve.setToneFilterRate(44100.0f);
+    model.setRate(44100.0f);
+    valve.applyDrive(drive);
+    valve.applyTone(0.4f);
+    valve.applyOnOff(1.0f);
+    model.ramping = true;
+
+    std::mt19937 random(7);
+    int32_t counter = 0;
+    ControlTicks ticks;
+    std::vector<float> mono, modelMono;
+    std::vector<int32_t> counters;
+    for (int run = 0; run < 160; ++run) {
+        if (run == 100 || run == 120) {
+            const float on = run == 100 ? 0.0f : 1.0f;
+            params.set(kValveOn, on);
+            valve.applyOnOff(on);
+            model.ramping = true;
+        }
+        const bool silent = run >= 30 && run < 50;
+        const bool quiet = run >= 50 && run < 90;
+        const int frames = silent ? ControlTicks::kMaxFrames : lengths[run % std::size(lengths)];
+        mono.resize(frames);
+        counters.resize(frames);
+        // Every fifth run holds one value throughout, which the valve may rest on.
+        const float held = quiet ? tiny[random() % std::size(tiny)] : loud[random() % std::size(loud)];
+        for (int i = 0; i < frames; ++i) {
+            counter = counter >= 10000 ? 0 : counter + 1;
+            counters[i] = counter;
+            if (silent) mono[i] = 0.0f;
+            else if (run % 5 == 4) mono[i] = held;
+            else if (quiet) mono[i] = tiny[random() % std::size(tiny)];
+            else mono[i] = random() % 2 ? loud[random() % std::size(loud)] : 0.7f * std::sin(0.05f * counter);
+        }
+        modelMono = mono;
+        ticks.plan(counters.data(), frames);
+        valve.processRun(mono.data(), ticks);
+        for (int i = 0; i < frames; ++i) {
+            model.frame(modelMono[i], counters[i]);
+            ASSERT_EQ(bitsOf(mono[i]), bitsOf(modelMono[i])) << "run " << run << " frame " << i;
+        }
+    }
+}
+
 }  // namespace
+
+TEST(StageModels, ValveInRunsFlushesInputsAtTheEdgesAsItsFormulasDo) {
+    for (float drive : {0.0f, 0.6f})
+        for (float set : {0.0f, 0.5f, 1.0f}) expectSameValveOnEdges(drive, set);
+}
 
 TEST(StageModels, ValveAndSpeakerInRunsSoundAsTheirFormulasFrameByFrame) {
     uint32_t seed = 1;
