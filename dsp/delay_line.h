@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "dsp/control_ticks.h"
@@ -100,15 +101,17 @@ public:
                 for (int k = 0; k < count; ++k) out[i][k] = lines[k]->process(in[k][i * inStride]);
             return;
         }
-        float* samplesOf[4];
+        float* writeAt[4] = {};
+        const float* readAt[4] = {};
         float f[4] = {}, f2[4] = {}, f3[4] = {};
         for (int k = 0; k < count; ++k) {
-            samplesOf[k] = lines[k]->samples;
+            writeAt[k] = lines[k]->samples + write[k];
+            readAt[k] = lines[k]->samples + read[k];
             f[k] = lines[k]->fraction;
             f2[k] = lines[k]->fraction2;
             f3[k] = lines[k]->fraction3;
         }
-        runClear(count, samplesOf, write, read, in, inStride, lanes::Float4::load(f), lanes::Float4::load(f2),
+        runClear(count, writeAt, readAt, in, inStride, 0, lanes::Float4::load(f), lanes::Float4::load(f2),
                  lanes::Float4::load(f3), out, n);
         for (int k = 0; k < count; ++k) {
             DelayLine& line = *lines[k];
@@ -170,6 +173,26 @@ public:
         const lanes::Int4 vSize = lanes::Int4::load(size);
         lanes::Int4 vWrite = lanes::Int4::load(write), vRead = lanes::Int4::load(read);
         const int used = (1 << count) - 1;
+        // Where each lane writes its next frame and reads: the writes move on frame by frame
+        // until one reaches its buffer's end, at writeEnd, and the reads jump at every tick, so
+        // the pointers are placed anew only then.
+        float* writeAt[4] = {};
+        const float* readAt[4] = {};
+        int writeEnd = 0;
+        const auto placeWrites = [&](int frame) {
+            vWrite.store(write);
+            int room = size[0] - write[0];
+            for (int k = 0; k < count; ++k) {
+                writeAt[k] = samplesOf[k] + write[k];
+                if (size[k] - write[k] < room) room = size[k] - write[k];
+            }
+            writeEnd = frame + room;
+        };
+        // Indexes as unsigned, which widen to addresses for nothing: no lane's is negative.
+        const auto placeReads = [&] {
+            vRead.store(read);
+            for (int k = 0; k < count; ++k) readAt[k] = samplesOf[k] + static_cast<uint32_t>(read[k]);
+        };
         // The state of the lanes back into the lines.
         const auto handOver = [&] {
             vWrite.store(write);
@@ -190,25 +213,31 @@ public:
                 line.delaySamples = delay[k];
             }
         };
+        if (!quiet) {
+            placeWrites(0);
+            placeReads();
+        }
         int start = 0;
         for (int t = 0;; ++t) {
             const int end = ticks.frame(t), n = end - start;
             // A read before the buffer's start or past its end, or a write past it, wraps.
-            const int wraps = (lanes::greaterBits(1, vRead) | lanes::greaterBits(vRead + (n + 2), vSize) |
-                               lanes::greaterBits(vWrite + n, vSize)) & used;
-            const float* shifted[4];
-            for (int k = 0; k < count; ++k) shifted[k] = in[k] + start * inStride;
+            const int readWraps = (lanes::greaterBits(1, vRead) | lanes::greaterBits(vRead + (n + 2), vSize)) & used;
+            const bool writeWraps = quiet ? (lanes::greaterBits(vWrite + n, vSize) & used) != 0 : end > writeEnd;
+            const bool wraps = readWraps != 0 || writeWraps;
             if (!wraps) {
                 if (!quiet) {
-                    vWrite.store(write);
-                    vRead.store(read);
-                    runClear(count, samplesOf, write, read, shifted, inStride, vf, vf2, vf3, out + start, n);
+                    runClear(count, writeAt, readAt, in, inStride, start, vf, vf2, vf3, out, n);
+                    for (int k = 0; k < count; ++k) writeAt[k] += n;
                 }
                 vWrite = lanes::belowOrZero(vWrite + n, vSize);
                 vRead = vRead + n;
+                // A write that has reached its buffer's end goes on at its start.
+                if (!quiet && end == writeEnd) placeWrites(end);
             } else {
                 // A read or write that wraps: the stretch line by line, the positions handed over.
                 handOver();
+                const float* shifted[4];
+                for (int k = 0; k < count; ++k) shifted[k] = in[k] + start * inStride;
                 processRunTogether(lines, count, shifted, inStride, out + start, n);
                 for (int k = 0; k < count; ++k) {
                     read[k] = lines[k]->readIndex;
@@ -216,21 +245,38 @@ public:
                 }
                 vWrite = lanes::Int4::load(write);
                 vRead = lanes::Int4::load(read);
+                if (!quiet) {
+                    placeWrites(end);
+                    placeReads();
+                }
             }
             if (t == ticks.ticks()) break;
             alignas(16) float ms[4] = {};
             const int setMask = newDelays(t, ms);
             if (setMask != 0) {
-                Float4 d, p, index, nf, nf2, nf3;
+                Float4 d, p, nf, nf2, nf3;
+                lanes::Int4 index = 0;
                 readPointOf(Float4::load(ms), vRate, vLength, lanes::toFloat(vWrite), d, p, index, nf, nf2, nf3);
-                const lanes::Mask4 set = lanes::lanesOf(setMask);
-                vDelay = lanes::select(set, d, vDelay);
-                vPosition = lanes::select(set, p, vPosition);
-                vf = lanes::select(set, nf, vf);
-                vf2 = lanes::select(set, nf2, vf2);
-                vf3 = lanes::select(set, nf3, vf3);
-                vRead = lanes::select(set, lanes::truncatedToInt(index), vRead);
+                if ((setMask & used) == used) {
+                    // Lanes past count are never used, so every lane may take the new point.
+                    vDelay = d;
+                    vPosition = p;
+                    vf = nf;
+                    vf2 = nf2;
+                    vf3 = nf3;
+                    vRead = index;
+                } else {
+                    const lanes::Mask4 set = lanes::lanesOf(setMask);
+                    vDelay = lanes::select(set, d, vDelay);
+                    vPosition = lanes::select(set, p, vPosition);
+                    vf = lanes::select(set, nf, vf);
+                    vf2 = lanes::select(set, nf2, vf2);
+                    vf3 = lanes::select(set, nf3, vf3);
+                    vRead = lanes::select(set, index, vRead);
+                }
             }
+            // The reads moved on by the stretch or jumped.
+            if (!quiet) placeReads();
             start = end;
         }
         handOver();
@@ -325,46 +371,99 @@ private:
         f3 = f * f * f;
     }
 
-    // n frames of two or four lines whose reads and writes all stay clear of their buffers'
-    // ends: line k writes in[k][i * inStride] at write[k] and reads around read[k], at the
-    // fractions of lane k.
-    static void runClear(int count, float* const* samplesOf, const int* write, const int* read,
-                         const float* const* in, int inStride, lanes::Float4 f, lanes::Float4 f2,
-                         lanes::Float4 f3, float (*out)[4], int n) {
+    // The same bits for lines side by side, in fewer steps: the clamps are made with a maximum
+    // (which, like the comparisons it stands for, sends a NaN to 0.1), the addition of 0 or
+    // length and the subtraction of 0 or 1, and the index comes as an int. Adding or taking 0
+    // changes nothing here: the clamped delay is finite and the write position a whole number
+    // from 0, so p is never -0, and i is a whole number from +0 to length.
+    static void readPointOf(lanes::Float4 ms, lanes::Float4 rate, lanes::Float4 length, lanes::Float4 write,
+                            lanes::Float4& delay, lanes::Float4& position, lanes::Int4& index,
+                            lanes::Float4& f, lanes::Float4& f2, lanes::Float4& f3) {
         using lanes::Float4;
+        Float4 d = ms * rate * 0.001f;
+        // d >= 0.1 except NaN and below, which take the shortest delay; one at least as long as
+        // the line (never below 0.1) takes the longest.
+        d = lanes::select(lanes::atLeast(d, length), length - 1.0f, _mm_max_ps(d.v, _mm_set1_ps(0.1f)));
+        delay = d;
+        Float4 p = write - d;
+        p = p + _mm_and_ps(lanes::below(p, 0.0f).m, length.v);
+        position = p;
+        const __m128i whole = _mm_cvttps_epi32(p.v);
+        const __m128 atEnd = lanes::atLeast(_mm_cvtepi32_ps(whole), length).m;
+        const Float4 i = Float4(_mm_cvtepi32_ps(whole)) - Float4(_mm_and_ps(atEnd, _mm_set1_ps(1.0f)));
+        index = _mm_add_epi32(whole, _mm_castps_si128(atEnd));
+        f = p - i;
+        f2 = f * f;
+        f3 = f * f * f;
+    }
+
+    // n frames of two or four lines whose reads and writes all stay clear of their buffers'
+    // ends: line k writes in[k][(first + i) * inStride] at writeAt[k][i] and reads around
+    // readAt[k][i], at the fractions of lane k, giving out[first + i][k].
+    static void runClear(int count, float* const* writeAt, const float* const* readAt, const float* const* in,
+                         int inStride, int first, lanes::Float4 f, lanes::Float4 f2, lanes::Float4 f3,
+                         float (*out)[4], int n) {
+        using lanes::Float4;
+        Float4 xm1, x0, x1, x2;
         // The pointers in locals: the stores could otherwise alias the array of them.
-        const int last = count - 1, third = count == 4 ? 2 : 0, second = count == 4 ? 1 : 0;
-        float* const w0 = samplesOf[0] + write[0];
-        float* const w1 = samplesOf[second] + write[second];
-        float* const w2 = samplesOf[third] + write[third];
-        float* const w3 = samplesOf[last] + write[last];
-        const float* const r0 = samplesOf[0] + read[0] - 1;
-        const float* const r1 = samplesOf[second] + read[second] - 1;
-        const float* const r2 = samplesOf[third] + read[third] - 1;
-        const float* const r3 = samplesOf[last] + read[last] - 1;
-        const float* const in0 = in[0];
-        const float* const in1 = in[second];
-        const float* const in2 = in[third];
-        const float* const in3 = in[last];
-        for (int i = 0; i < n; ++i) {
-            // Four neighbours of each line from read - 1 on, turned into one neighbour of every line.
-            Float4 xm1, x0, x1, x2;
-            const int j = i * inStride;
-            if (count == 4) {
+        if (count == 4) {
+            float* const w0 = writeAt[0];
+            float* const w1 = writeAt[1];
+            float* const w2 = writeAt[2];
+            float* const w3 = writeAt[3];
+            const float* const r0 = readAt[0] - 1;
+            const float* const r1 = readAt[1] - 1;
+            const float* const r2 = readAt[2] - 1;
+            const float* const r3 = readAt[3] - 1;
+            const float* const in0 = in[0] + first * inStride;
+            const float* const in1 = in[1] + first * inStride;
+            const float* const in2 = in[2] + first * inStride;
+            const float* const in3 = in[3] + first * inStride;
+            float (*const o)[4] = out + first;
+            for (int i = 0; i < n; ++i) {
+                const int j = i * inStride;
                 const float v0 = in0[j], v1 = in1[j], v2 = in2[j], v3 = in3[j];
                 w0[i] = v0;
                 w1[i] = v1;
                 w2[i] = v2;
                 w3[i] = v3;
+                // Four neighbours of each line from read - 1 on, turned into one neighbour of every line.
                 lanes::transpose(Float4::load(r0 + i), Float4::load(r1 + i), Float4::load(r2 + i),
                                  Float4::load(r3 + i), xm1, x0, x1, x2);
-            } else {
-                const float v0 = in0[j], v1 = in3[j];
-                w0[i] = v0;
-                w3[i] = v1;
-                lanes::transpose(Float4::load(r0 + i), Float4::load(r3 + i), xm1, x0, x1, x2);
+                cubic(xm1, x0, x1, x2, f, f2, f3).store(o[i]);
             }
-            cubic(xm1, x0, x1, x2, f, f2, f3).store(out[i]);
+            return;
+        }
+        float* const w0 = writeAt[0];
+        float* const w1 = writeAt[1];
+        const float* const r0 = readAt[0] - 1;
+        const float* const r1 = readAt[1] - 1;
+        const float* const in0 = in[0] + first * inStride;
+        const float* const in1 = in[1] + first * inStride;
+        float (*const o)[4] = out + first;
+        // Two frames at a time, lanes 0 and 1 the lines at frame i, lanes 2 and 3 at frame i + 1,
+        // at the same fractions. A delay below two samples reads what the next frame writes, so
+        // each frame reads before the next one writes.
+        const Float4 pf = _mm_movelh_ps(f.v, f.v), pf2 = _mm_movelh_ps(f2.v, f2.v), pf3 = _mm_movelh_ps(f3.v, f3.v);
+        int i = 0;
+        for (; i + 2 <= n; i += 2) {
+            const int j = i * inStride;
+            w0[i] = in0[j];
+            w1[i] = in1[j];
+            const Float4 a = Float4::load(r0 + i), b = Float4::load(r1 + i);
+            w0[i + 1] = in0[j + inStride];
+            w1[i + 1] = in1[j + inStride];
+            lanes::transpose(a, b, Float4::load(r0 + i + 1), Float4::load(r1 + i + 1), xm1, x0, x1, x2);
+            const Float4 y = cubic(xm1, x0, x1, x2, pf, pf2, pf3);
+            y.storeTwo(o[i]);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(o[i + 1]), y.v);
+        }
+        if (i < n) {
+            const int j = i * inStride;
+            w0[i] = in0[j];
+            w1[i] = in1[j];
+            lanes::transpose(Float4::load(r0 + i), Float4::load(r1 + i), xm1, x0, x1, x2);
+            cubic(xm1, x0, x1, x2, f, f2, f3).storeTwo(o[i]);
         }
     }
 

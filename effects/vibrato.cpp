@@ -109,12 +109,24 @@ void Vibrato::process(float& upperSignal, float& lowerSignal, int sampleCounter)
 }
 
 void Vibrato::mixBoth(float* upper, float* lower, int first, int n, float upperLevel, float lowerLevel) {
-    // The two mixes side by side.
+    // The two mixes side by side, two frames at a time: lanes 0 and 1 at frame i, 2 and 3 at
+    // frame i + 1.
     using lanes::Float4;
     const Float4 level = lanes::pair(upperLevel, lowerLevel);
-    for (int i = 0; i < n; ++i) {
+    const Float4 levels = _mm_movelh_ps(level.v, level.v);
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const Float4 signals = _mm_unpacklo_ps(Float4::loadTwo(upper + i).v, Float4::loadTwo(lower + i).v);
+        const Float4 wets = _mm_loadh_pi(Float4::loadTwo(wetPair[first + i]).v,
+                                         reinterpret_cast<const __m64*>(wetPair[first + i + 1]));
+        const Float4 both = mixed<Float4>(signals, wets, levels);
+        const Float4 byManual = _mm_shuffle_ps(both.v, both.v, _MM_SHUFFLE(3, 1, 2, 0));
+        byManual.storeTwo(upper + i);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(lower + i), byManual.v);
+    }
+    if (i < n) {
         const Float4 both =
-            mixed<Float4>(lanes::pair(upper[i], lower[i]), Float4::load(wetPair[first + i]), level);
+            mixed<Float4>(lanes::pair(upper[i], lower[i]), Float4::loadTwo(wetPair[first + i]), level);
         upper[i] = both.lane<0>();
         lower[i] = both.lane<1>();
     }
@@ -157,8 +169,11 @@ void Vibrato::processBothOn(float* upperSignals, float* lowerSignals, const Cont
         return 0x3;
     }, quiet);
     if (quiet) return;
+    // Stretches whose levels are the same bits mix as one.
     int start = 0;
     for (int t = 0; t <= ticks.ticks(); ++t) {
+        if (t < ticks.ticks() && std::memcmp(stretchLevel[t], stretchLevel[t + 1], sizeof stretchLevel[t]) == 0)
+            continue;
         const int end = ticks.frame(t);
         mixBoth(upperSignals + start, lowerSignals + start, start, end - start, stretchLevel[t][kUpper],
                 stretchLevel[t][kLower]);

@@ -304,67 +304,74 @@ TEST(AllpassStage, ResetClearsTheMemoryAndKeepsTheCorner) {
 }
 
 // Lines stepped together through the stretches of runs give, bit for bit, what each line gives
-// alone through process and setDelayMs: runs whose reads and writes wrap inside them, delays
-// that are NaN, infinite, negative, below a tenth of a sample or past the line, lanes left alone.
+// alone through process and setDelayMs: runs whose reads and writes wrap inside them, stretches
+// of every length from none on, delays that are NaN, infinite, negative, below a tenth of a
+// sample or past the line, lanes left alone, inputs side by side or interleaved.
 TEST(DelayLine, LinesSteppedTogetherThroughStretchesMatchEachLineAlone) {
-    const float kOddDelays[] = {NAN, INFINITY, -INFINITY, -3.0f, 0.0f, 1e-4f, 9.99f, 10.0f, 1e9f};
-    for (int count : {2, 4}) {
-        for (int size : {9, 441}) {
-            DelayLine* together[4];
-            DelayLine* alone[4];
-            for (int k = 0; k < count; ++k) {
-                together[k] = new DelayLine(size, true);
-                alone[k] = new DelayLine(size, true);
-            }
-            uint32_t seed = 12345u + static_cast<uint32_t>(size * count);
-            const auto next = [&seed] {
-                seed = seed * 1664525u + 1013904223u;
-                return seed >> 8;
-            };
-            float signal[4][2 * ControlTicks::kMaxFrames];
-            float out[ControlTicks::kMaxFrames][4];
-            for (int block = 0; block < 60; ++block) {
-                const int frames = 1 + static_cast<int>(next() % ControlTicks::kMaxFrames);
-                int32_t counters[ControlTicks::kMaxFrames];
-                const int32_t first = static_cast<int32_t>(next() % 5);
-                for (int i = 0; i < frames; ++i) counters[i] = first + i;
-                ControlTicks ticks;
-                ticks.plan(counters, frames);
+    // 0.03 ms is under two samples, where a frame reads what the next one writes.
+    const float kOddDelays[] = {NAN, INFINITY, -INFINITY, -3.0f, 0.0f, 1e-4f, 0.03f, 9.99f, 10.0f, 1e9f};
+    struct Case {
+        int count, size, inStride;
+    };
+    for (const Case c : {Case{2, 9, 1}, Case{2, 441, 1}, Case{2, 9, 2}, Case{2, 441, 2}, Case{4, 9, 2},
+                         Case{4, 441, 2}, Case{4, 9, 1}}) {
+        const int count = c.count, size = c.size, inStride = c.inStride;
+        DelayLine* together[4];
+        DelayLine* alone[4];
+        for (int k = 0; k < count; ++k) {
+            together[k] = new DelayLine(size, true);
+            alone[k] = new DelayLine(size, true);
+        }
+        uint32_t seed = 12345u + static_cast<uint32_t>(size * count);
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        float signal[4][2 * ControlTicks::kMaxFrames];
+        float out[ControlTicks::kMaxFrames][4];
+        for (int block = 0; block < 60; ++block) {
+            const int frames = 1 + static_cast<int>(next() % ControlTicks::kMaxFrames);
+            int32_t counters[ControlTicks::kMaxFrames];
+            const int32_t first = static_cast<int32_t>(next() % 5);
+            for (int i = 0; i < frames; ++i) counters[i] = first + i;
+            ControlTicks ticks;
+            ticks.plan(counters, frames);
+            for (int k = 0; k < count; ++k)
+                for (int i = 0; i < frames; ++i)
+                    signal[k][inStride * i] = static_cast<float>(next() % 2001) / 1000.0f - 1.0f;
+            float delays[ControlTicks::kMaxFrames][4];
+            int masks[ControlTicks::kMaxFrames];
+            for (int t = 0; t < ticks.ticks(); ++t) {
+                masks[t] = static_cast<int>(next() % 16) & ((1 << count) - 1);
                 for (int k = 0; k < count; ++k)
-                    for (int i = 0; i < frames; ++i) signal[k][2 * i] = static_cast<float>(next() % 2001) / 1000.0f - 1.0f;
-                float delays[ControlTicks::kMaxFrames][4];
-                int masks[ControlTicks::kMaxFrames];
-                for (int t = 0; t < ticks.ticks(); ++t) {
-                    masks[t] = static_cast<int>(next() % 16) & ((1 << count) - 1);
-                    for (int k = 0; k < count; ++k)
-                        delays[t][k] = next() % 8 == 0 ? kOddDelays[next() % 9]
-                                                       : static_cast<float>(next() % 1000) / 1000.0f * 12.0f;
-                }
-                const float* in[4] = {signal[0], signal[1], signal[2], signal[3]};
-                DelayLine::processStretches(together, count, in, 2, out, ticks, [&](int t, float* ms) {
-                    for (int k = 0; k < count; ++k) ms[k] = delays[t][k];
-                    return masks[t];
-                });
-                int start = 0;
-                for (int t = 0; t <= ticks.ticks(); ++t) {
-                    for (int i = start; i < ticks.frame(t); ++i)
-                        for (int k = 0; k < count; ++k) {
-                            const float expected = alone[k]->process(signal[k][2 * i]);
-                            ASSERT_EQ(std::memcmp(&expected, &out[i][k], sizeof expected), 0)
-                                << "lines " << count << " of " << size << ", block " << block << ", frame " << i;
-                        }
-                    if (t == ticks.ticks()) break;
-                    for (int k = 0; k < count; ++k)
-                        if (masks[t] & (1 << k)) alone[k]->setDelayMs(delays[t][k]);
-                    start = ticks.frame(t);
-                }
+                    delays[t][k] = next() % 8 == 0 ? kOddDelays[next() % 10]
+                                                   : static_cast<float>(next() % 1000) / 1000.0f * 12.0f;
+            }
+            const float* in[4] = {signal[0], signal[1], signal[2], signal[3]};
+            DelayLine::processStretches(together, count, in, inStride, out, ticks, [&](int t, float* ms) {
+                for (int k = 0; k < count; ++k) ms[k] = delays[t][k];
+                return masks[t];
+            });
+            int start = 0;
+            for (int t = 0; t <= ticks.ticks(); ++t) {
+                for (int i = start; i < ticks.frame(t); ++i)
+                    for (int k = 0; k < count; ++k) {
+                        const float expected = alone[k]->process(signal[k][inStride * i]);
+                        ASSERT_EQ(std::memcmp(&expected, &out[i][k], sizeof expected), 0)
+                            << "lines " << count << " of " << size << ", stride " << inStride << ", block "
+                            << block << ", frame " << i;
+                    }
+                if (t == ticks.ticks()) break;
                 for (int k = 0; k < count; ++k)
-                    ASSERT_EQ(together[k]->delayInSamples(), alone[k]->delayInSamples());
+                    if (masks[t] & (1 << k)) alone[k]->setDelayMs(delays[t][k]);
+                start = ticks.frame(t);
             }
-            for (int k = 0; k < count; ++k) {
-                delete together[k];
-                delete alone[k];
-            }
+            for (int k = 0; k < count; ++k)
+                ASSERT_EQ(together[k]->delayInSamples(), alone[k]->delayInSamples());
+        }
+        for (int k = 0; k < count; ++k) {
+            delete together[k];
+            delete alone[k];
         }
     }
 }
