@@ -425,14 +425,15 @@ void OrganVoice::renderHeld(OrganVoice* const* held, int count, const float* gai
         renderHeldAvx2(held, count, gains, outs, frames);
         return;
     }
-    renderHeldOn(held, count, gains, outs, frames);
+    renderHeldOn<true>(held, count, gains, outs, frames);
 }
 
 TWX9_BUILT_FOR_AVX2 void OrganVoice::renderHeldAvx2(OrganVoice* const* held, int count, const float* gains,
                                                     float* const* outs, int32_t frames) {
-    renderHeldOn(held, count, gains, outs, frames);
+    renderHeldOn<false>(held, count, gains, outs, frames);
 }
 
+template <bool kByFrames>
 void OrganVoice::renderHeldOn(OrganVoice* const* held, int count, const float* gains,
                               float* const* outs, int32_t frames) {
     // A lane that plays nothing, for groups smaller than their lanes: it reads two zeros at 0.
@@ -477,6 +478,8 @@ void OrganVoice::renderHeldOn(OrganVoice* const* held, int count, const float* g
     handOver(four);
     // The read positions are never negative.
     alignas(16) uint32_t index[4];
+    // The samples frame by frame, the four voices side by side.
+    alignas(16) float byFrame[kMaxHeldRun][4];
     table_read::runHeld<Float4>(
         four, frames,
         [&](Float4 position, Float4& a, Float4& b) {
@@ -488,11 +491,30 @@ void OrganVoice::renderHeldOn(OrganVoice* const* held, int count, const float* g
                              a, b, unusedC, unusedD);
         },
         [&](int32_t n, Float4 samples) {
-            four.out[0][n] = samples.lane<0>();
-            four.out[1][n] = samples.lane<1>();
-            four.out[2][n] = samples.lane<2>();
-            four.out[3][n] = samples.lane<3>();
+            if constexpr (kByFrames) {
+                samples.store(byFrame[n]);
+            } else {
+                four.out[0][n] = samples.lane<0>();
+                four.out[1][n] = samples.lane<1>();
+                four.out[2][n] = samples.lane<2>();
+                four.out[3][n] = samples.lane<3>();
+            }
         });
+    if constexpr (kByFrames) {
+        // Into each voice's output, four frames of the four at a time.
+        int32_t n = 0;
+        for (; n + 4 <= frames; n += 4) {
+            Float4 voice0, voice1, voice2, voice3;
+            lanes::transpose(Float4::load(byFrame[n]), Float4::load(byFrame[n + 1]), Float4::load(byFrame[n + 2]),
+                             Float4::load(byFrame[n + 3]), voice0, voice1, voice2, voice3);
+            voice0.store(four.out[0] + n);
+            voice1.store(four.out[1] + n);
+            voice2.store(four.out[2] + n);
+            voice3.store(four.out[3] + n);
+        }
+        for (; n < frames; ++n)
+            for (int k = 0; k < 4; ++k) four.out[k][n] = byFrame[n][k];
+    }
     takeBack(four);
 }
 

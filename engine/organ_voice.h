@@ -86,7 +86,10 @@ public:
     float frequencyOf(int key) const { return noteFrequency[key]; }
 
 private:
-    // renderHeld after its dispatch, and the same built for AVX2.
+    // renderHeld after its dispatch, and the same built for AVX2. kByFrames: the four lanes'
+    // samples go to the voices' outputs through a transpose of four frames at a time, for the
+    // four-float instructions that take a shuffle for each lane stored alone.
+    template <bool kByFrames>
     static void renderHeldOn(OrganVoice* const* held, int count, const float* gains,
                              float* const* outs, int32_t frames);
     static void renderHeldAvx2(OrganVoice* const* held, int count, const float* gains,
