@@ -291,7 +291,7 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
         drum = rest.drum;
     }
 
-    // Frame i's reflection lines take their inputs; what the later passes read is kept.
+    // Frame i's reflection lines take their inputs at rest; what the later passes read is kept.
     const auto reflect = [&](int i, Float4 inputs) {
         lineA[i] = inputs.lane<0>();
         lineB[i] = inputs.lane<1>();
@@ -333,7 +333,9 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
             }
             start = end;
         }
-        // The last frame of the run has no next one for the crossover: its lane is held there.
+        // The recursive part of a frame: the filters, the horn signal and the phase stages with
+        // their feedback; the rest of it follows the run in pairs of frames (below). The last
+        // frame of the run has no next one for the crossover: its lane is held there.
         const auto frame = [&](int i, auto last) {
             const Float4 crossed = front.highOutputs();
             drum = 5.0f * front.lowOutputs().lane<0>();
@@ -349,21 +351,19 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
                 bandLow = front.process(_mm_move_ss(highs.v, _mm_set_ss(x[i + 1])));
             }
             horn = static_cast<float>(high + bandLow.lane<1>() * 0.3);
-            const Float4 hornLanes = horn;
+            run.horn[i] = horn;
+            run.drum[i] = drum;
+            run.bottom[i] = bandLow.lane<2>() * 16.5f;
 
-            drums = drum;
-            if (drumModulated) drums = drumGain * drums;
-            const Float4 bottomPart = bandLow.lane<2>() * 16.5f;
-            horns = flush(hornLanes * otherMod * Float4(3.3f) - bottomPart * ownMod);
-
-            Float4 v = phaseOut * Float4(0.33f) + hornLanes;
+            Float4 v = phaseOut * Float4(0.33f) + Float4(horn);
             for (AllpassStageLanes& stage : chain) v = stage.process(v, stageCoefficients);
             phaseOut = v;
-            horns = horns + phaseOut;
-
-            reflections = Float4::loadTwo(run.echoPair[i]);
-            reflect(i, horns + drums - Float4(lanes::swapped(horns.v)) * Float4(0.3f) - feedback * fedBack);
+            phaseOut.storeTwo(run.phase[i]);
         };
+        otherMod.storeTwo(run.otherMod[t]);
+        ownMod.storeTwo(run.ownMod[t]);
+        drumGain.storeTwo(run.drumGain[t]);
+        run.feedback[t] = crossFeedback;
         const int plain = end == frames ? end - 1 : end;
         for (int i = start; i < plain; ++i) frame(i, std::false_type{});
         if (plain < end && start <= plain) frame(plain, std::true_type{});
@@ -390,6 +390,13 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
         start = end;
     }
     if (inLanes) triangles.store(rotorLfos);
+    if (!steady && frames > 0) {
+        reflectRun(ticks, drumModulated, fedBack);
+        horns = Float4::loadTwo(run.hornPair[frames - 1]);
+        drums = Float4::loadTwo(run.drumPair[frames - 1]);
+        reflections = Float4::loadTwo(run.echoPair[frames - 1]);
+        fedBack = lanes::swapped(reflections.v);
+    }
     if (ticks.ticks() > 0) applySweep(run.sweep[ticks.ticks() - 1], stages);
     if (present(kLineA)) lines[kLineA]->writeBehind(lineA, frames);
     if (present(kLineB)) lines[kLineB]->writeBehind(lineB, frames);
@@ -410,6 +417,70 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
     hornB = horns.lane<1>();
     drumA = drums.lane<0>();
     drumB = drums.lane<1>();
+}
+
+// Two frames a vector, channel 1 and 2 of frame i in lanes 0 and 1 and of frame i + 1 in lanes 2
+// and 3, or one frame in lanes 0 and 1: the horn and drum signals of each channel and what the
+// reflection lines take, from what the recursion kept; firstFedBack is what frame 0 feeds back.
+void RotarySpeaker::reflectRun(const ControlTicks& ticks, bool drumModulated, lanes::Float4 firstFedBack) {
+    using lanes::Float4;
+    // Each channel's full horn band follows the other microphone's modulator, the subtracted
+    // bottom of the band its own; each line feeds back the other line's output of the frame
+    // before.
+    const auto inputsOf = [drumModulated](Float4 horn, Float4 bottom, Float4 drum, Float4 phase, Float4 fedBack,
+                                          Float4 otherMod, Float4 ownMod, Float4 drumGain, Float4 feedback,
+                                          Float4& horns, Float4& drums) {
+        horns = flush(horn * otherMod * Float4(3.3f) - bottom * ownMod) + phase;
+        drums = drumModulated ? drumGain * drum : drum;
+        const Float4 otherChannel = _mm_shuffle_ps(horns.v, horns.v, _MM_SHUFFLE(2, 3, 0, 1));
+        return horns + drums - otherChannel * Float4(0.3f) - feedback * fedBack;
+    };
+    // A pair of floats in lanes 0 and 1 and again in 2 and 3; a float twice, then the next twice.
+    const auto each = [](const float* two) { const Float4 p = Float4::loadTwo(two); return Float4(_mm_unpacklo_ps(p.v, p.v)); };
+    // A pair of floats in lanes 0 and 1 and again in 2 and 3. Pairs of frames go stretch by
+    // stretch, as the modulators and the feedback do; a stretch's odd frame goes alone.
+    const auto twice = [](const float* pair) {
+        const Float4 p = Float4::loadTwo(pair);
+        return Float4(_mm_movelh_ps(p.v, p.v));
+    };
+    int start = 0;
+    for (int t = 0; t <= ticks.ticks(); ++t) {
+        const int end = ticks.frame(t);
+        const Float4 feedback = run.feedback[t];
+        int i = start;
+        if (end - start >= 2) {
+            const Float4 otherMod = twice(run.otherMod[t]), ownMod = twice(run.ownMod[t]);
+            const Float4 drumGain = twice(run.drumGain[t]);
+            for (; i + 2 <= end; i += 2) {
+                const Float4 fedBack =
+                    i == 0 ? Float4(_mm_movelh_ps(firstFedBack.v, lanes::swapped(Float4::loadTwo(run.echoPair[0]).v)))
+                           : Float4(_mm_shuffle_ps(Float4::load(run.echoPair[i - 1]).v, Float4::load(run.echoPair[i - 1]).v,
+                                                   _MM_SHUFFLE(2, 3, 0, 1)));
+                Float4 horns, drums;
+                const Float4 inputs = inputsOf(each(run.horn + i), each(run.bottom + i), each(run.drum + i),
+                                               Float4::load(run.phase[i]), fedBack, otherMod, ownMod, drumGain,
+                                               feedback, horns, drums);
+                const __m128 sides = _mm_shuffle_ps(inputs.v, inputs.v, _MM_SHUFFLE(3, 1, 2, 0));
+                _mm_storel_pi(reinterpret_cast<__m64*>(run.lineA + i), sides);
+                _mm_storeh_pi(reinterpret_cast<__m64*>(run.lineB + i), sides);
+                horns.store(run.hornPair[i]);
+                drums.store(run.drumPair[i]);
+            }
+        }
+        if (i < end) {
+            const Float4 fedBack = i == 0 ? firstFedBack : Float4(lanes::swapped(Float4::loadTwo(run.echoPair[i - 1]).v));
+            Float4 horns, drums;
+            const Float4 inputs =
+                inputsOf(Float4(run.horn[i]), Float4(run.bottom[i]), Float4(run.drum[i]), Float4::loadTwo(run.phase[i]),
+                         fedBack, Float4::loadTwo(run.otherMod[t]), Float4::loadTwo(run.ownMod[t]),
+                         Float4::loadTwo(run.drumGain[t]), feedback, horns, drums);
+            run.lineA[i] = inputs.lane<0>();
+            run.lineB[i] = inputs.lane<1>();
+            horns.storeTwo(run.hornPair[i]);
+            drums.storeTwo(run.drumPair[i]);
+        }
+        start = end;
+    }
 }
 
 RotarySpeaker::Rest RotarySpeaker::restOf(const float* x, int frames) const {

@@ -94,6 +94,7 @@ private:
     // lines each over the piece, then the channel sums.
     void runPiece(const float* x, const ControlTicks& ticks, float* left, float* right);
     void runRecursion(const float* x, const ControlTicks& ticks, bool complex, bool drumModulated);
+    void reflectRun(const ControlTicks& ticks, bool drumModulated, lanes::Float4 firstFedBack);
     // A run rests on its input x when x holds one value throughout, on which the crossover and
     // the horn band filters stay where they are, with the phase stages silent and closed to
     // the horn signal; what the frames then share.
@@ -148,6 +149,12 @@ private:
         float swept[kRun][4];  // the swept lines' outputs, lanes as runSweptLines sets them
         Sweep sweep[kRun];
         float weight[kRun + 1];  // ownChannelWeight from each tick on; [0] before the first
+        // What the recursion hands to the reflections: the band's bottom times 16.5, the phase
+        // stages' outputs of both channels, and each stretch's modulators and feedback.
+        float bottom[kRun];
+        float phase[kRun][2];
+        float otherMod[kRun + 1][2], ownMod[kRun + 1][2], drumGain[kRun + 1][2];
+        float feedback[kRun + 1];
     } run;
     // The ticks of a single frame, and of a piece of a run.
     ControlTicks oneFrame, piece;
