@@ -81,6 +81,9 @@ public:
     lanes::Float4 process(lanes::Float4 x, lanes::Float4 coefficients) {
         return AllpassStage::step(x, memory, coefficients);
     }
+    // The memories, for a caller that keeps them in locals of its own through a run.
+    lanes::Float4 memories() const { return memory; }
+    void setMemories(lanes::Float4 memories) { memory = memories; }
 
     // The memories back into the stages they came from.
     void store(AllpassStage* const* stages, int count) const {

@@ -273,6 +273,9 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
         {&stages[7], &stages[3]}, {&stages[6], &stages[2]}, {&stages[5], &stages[1]}, {&stages[4], &stages[0]}};
     AllpassStageLanes chain[4];
     for (int k = 0; k < 4; ++k) chain[k] = AllpassStageLanes(chainStage[k], 2);
+    // Their memories in locals through the run, which the compiler keeps in registers.
+    lanes::Float4 memory0 = chain[0].memories(), memory1 = chain[1].memories(), memory2 = chain[2].memories(),
+                  memory3 = chain[3].memories();
     // The four stages of a chain always take their corners together, so one pair of
     // coefficients, chain A's and chain B's, serves all four.
     lanes::Float4 stageCoefficients = lanes::pair(stages[7].currentCoefficient(), stages[3].currentCoefficient());
@@ -356,7 +359,10 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
             run.bottom[i] = bandLow.lane<2>() * 16.5f;
 
             Float4 v = phaseOut * Float4(0.33f) + Float4(horn);
-            for (AllpassStageLanes& stage : chain) v = stage.process(v, stageCoefficients);
+            v = AllpassStage::step(v, memory0, stageCoefficients);
+            v = AllpassStage::step(v, memory1, stageCoefficients);
+            v = AllpassStage::step(v, memory2, stageCoefficients);
+            v = AllpassStage::step(v, memory3, stageCoefficients);
             phaseOut = v;
             phaseOut.storeTwo(run.phase[i]);
         };
@@ -403,6 +409,10 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
 
     front.store(frontFilters, 3);
     crossoverFilter = crossover;
+    chain[0].setMemories(memory0);
+    chain[1].setMemories(memory1);
+    chain[2].setMemories(memory2);
+    chain[3].setMemories(memory3);
     for (int k = 0; k < 4; ++k) chain[k].store(chainStage[k], 2);
     for (int k = 0; k < 8; ++k) phaseStages[k] = stages[k];
     phaseOutA = phaseOut.lane<0>();
