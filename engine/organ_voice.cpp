@@ -483,12 +483,15 @@ void OrganVoice::renderHeldOn(OrganVoice* const* held, int count, const float* g
     table_read::runHeld<Float4>(
         four, frames,
         [&](Float4 position, Float4& a, Float4& b) {
-            // Each lane's two neighbouring samples in one load, then sorted into a and b.
+            // Each lane's two neighbouring samples in one load, two lanes to a register, then
+            // sorted into a and b.
             lanes::truncated(position, index);
-            Float4 unusedC, unusedD;
-            lanes::transpose(Float4::loadTwo(four.tables[0] + index[0]), Float4::loadTwo(four.tables[1] + index[1]),
-                             Float4::loadTwo(four.tables[2] + index[2]), Float4::loadTwo(four.tables[3] + index[3]),
-                             a, b, unusedC, unusedD);
+            const __m128 first = _mm_loadh_pi(Float4::loadTwo(four.tables[0] + index[0]).v,
+                                              reinterpret_cast<const __m64*>(four.tables[1] + index[1]));
+            const __m128 second = _mm_loadh_pi(Float4::loadTwo(four.tables[2] + index[2]).v,
+                                               reinterpret_cast<const __m64*>(four.tables[3] + index[3]));
+            a = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+            b = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
         },
         [&](int32_t n, Float4 samples) {
             if constexpr (kByFrames) {
