@@ -67,14 +67,13 @@ inline bool signBitSet(double v) { return (bitsOf(v) >> 63) != 0; }
 inline double withSignOf(double magnitude, double sign) {
     return fromBits((bitsOf(magnitude) & 0x7fffffffffffffffull) | (bitsOf(sign) & (1ull << 63)));
 }
-// a < b ? a : b, which is what the processors' minimum gives, NaN included.
+// a < b ? a : b and a > b ? a : b, which is what the processors' minimum and maximum give, NaN
+// included.
 inline double smallerOf(double a, double b) { return a < b ? a : b; }
-// table[i] for an integral i in 0..8; NaN reads entry 0 and anything else the nearer end, in the
-// order the processors' maximum and minimum take them.
-inline double lookup(const double* table, double i) {
-    const double atLeastZero = i > 0.0 ? i : 0.0;
-    return table[static_cast<int>(atLeastZero < 8.0 ? atLeastZero : 8.0)];
-}
+inline double largerOf(double a, double b) { return a > b ? a : b; }
+// table[j] for shifted = j + 1.5 * 2^52 with j in 0..15: the sum's low bits are j itself. The table
+// has 16 entries, so whatever a NaN holds there reads one of them.
+inline double lookup(const double* table, double shifted) { return table[bitsOf(shifted) & 15u]; }
 // r * 2^k for an integral k in -1022..1023: 2^k is built from its exponent bits. Adding 2^52 puts
 // k + 1023 into the low bits of the double, where a shift moves it into the exponent field.
 inline double scaleByPowerOfTwo(double r, double k) {
@@ -125,10 +124,11 @@ inline Double2 withSignOf(Double2 magnitude, Double2 sign) {
     return Double2(_mm_or_pd(_mm_andnot_pd(s, magnitude.v), _mm_and_pd(s, sign.v)));
 }
 inline Double2 smallerOf(Double2 a, Double2 b) { return Double2(_mm_min_pd(a.v, b.v)); }
-inline Double2 lookup(const double* table, Double2 i) {
-    const __m128i index = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(i.v, _mm_setzero_pd()), _mm_set1_pd(8.0)));
-    return Double2(_mm_set_pd(table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1))],
-                              table[_mm_cvtsi128_si32(index)]));
+inline Double2 largerOf(Double2 a, Double2 b) { return Double2(_mm_max_pd(a.v, b.v)); }
+inline Double2 lookup(const double* table, Double2 shifted) {
+    const __m128i index = _mm_and_si128(_mm_castpd_si128(shifted.v), _mm_set1_epi64x(15));
+    return Double2(_mm_set_pd(table[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 2)))],
+                              table[static_cast<uint32_t>(_mm_cvtsi128_si32(index))]));
 }
 inline Double2 scaleByPowerOfTwo(Double2 r, Double2 k) {
     const Double2 biased = k + (1023.0 + 4503599627370496.0);
@@ -181,10 +181,10 @@ TWX9_MATH_INLINE Double4 withSignOf(Double4 magnitude, Double4 sign) {
     return Double4(_mm256_or_pd(_mm256_andnot_pd(s, magnitude.v), _mm256_and_pd(s, sign.v)));
 }
 TWX9_MATH_INLINE Double4 smallerOf(Double4 a, Double4 b) { return Double4(_mm256_min_pd(a.v, b.v)); }
-TWX9_MATH_INLINE Double4 lookup(const double* table, Double4 i) {
-    const __m256d safe = _mm256_min_pd(_mm256_max_pd(i.v, _mm256_setzero_pd()), _mm256_set1_pd(8.0));
-    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return Double4(_mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, _mm256_cvttpd_epi32(safe), every, 8));
+TWX9_MATH_INLINE Double4 largerOf(Double4 a, Double4 b) { return Double4(_mm256_max_pd(a.v, b.v)); }
+TWX9_MATH_INLINE Double4 lookup(const double* table, Double4 shifted) {
+    const __m256i index = _mm256_and_si256(_mm256_castpd_si256(shifted.v), _mm256_set1_epi64x(15));
+    return Double4(_mm256_i64gather_pd(table, index, 8));
 }
 TWX9_MATH_INLINE Double4 scaleByPowerOfTwo(Double4 r, Double4 k) {
     const Double4 biased = k + (1023.0 + 4503599627370496.0);
@@ -216,19 +216,6 @@ constexpr double kReducedBound = 0.7854;
 constexpr double kLn2 = 0x1.62e42fefa39efp-1;
 constexpr double kInvLn2 = 0x1.71547652b82fep+0;
 constexpr double kSqrt2 = 0x1.6a09e667f3bcdp+0;
-// arctan(j / 8) for j = 0..8.
-constexpr double kAtanOfEighths[9] = {
-    0.0,
-    0x1.fd5ba9aac2f6ep-4,
-    0x1.f5b75f92c80ddp-3,
-    0x1.6f61941e4def1p-2,
-    0x1.dac670561bb4fp-2,
-    0x1.1e00babdefeb4p-1,
-    0x1.4978fa3269ee1p-1,
-    0x1.700a7c5784634p-1,
-    0x1.921fb54442d18p-1,
-};
-
 // The nearest integer, ties to even, for |v| < 2^51 (the sum rounds away the fraction).
 template <class V>
 TWX9_MATH_INLINE V roundToInteger(V v) {
@@ -318,27 +305,34 @@ TWX9_MATH_INLINE V cosineInFirstQuadrants(V x) {
 
 // arctan t = arctan c + arctan((t - c) / (1 + t c)) with c the nearest eighth, and for t > 1
 // arctan t = pi/2 - arctan(1/t), the same done on 1/t without forming it: either way the series
-// sees |u| <= 1/16 after one division.
-// For t > 1 the eighth nearest 1/t: one for each threshold 8 / (j + 0.5) that t lies below.
-template <class V>
-TWX9_MATH_INLINE V eighthsOfInverse(V t) {
-    V eighths = 0.0;
-    for (int j = 0; j < 8; ++j) eighths = eighths + select(lt(t, 8.0 / (j + 0.5)), V(1.0), V(0.0));
-    return eighths;
-}
+// sees |u| <= 1/16 after one division. Both ways are one: with below = min(1, t) and
+// above = max(1, t), c is the eighth nearest below / above, and u = (below - c above) /
+// (above + c below).
+// For t > 1 the one division gives the eighth nearest 1/t without rounding across a tie: for a
+// float t, 8/t lies at least 2^-28 from every j + 1/2 but 8 / 1/2, far beyond a double's error.
+constexpr double kShiftToInteger = 6755399441055744.0;  // 1.5 * 2^52, as in roundToInteger
+// arctan(j / 8) for j = 0..8, the rest zeros: a four-bit index reads the table.
+constexpr double kAtanOfEighths[16] = {
+    0.0,
+    0x1.fd5ba9aac2f6ep-4,
+    0x1.f5b75f92c80ddp-3,
+    0x1.6f61941e4def1p-2,
+    0x1.dac670561bb4fp-2,
+    0x1.1e00babdefeb4p-1,
+    0x1.4978fa3269ee1p-1,
+    0x1.700a7c5784634p-1,
+    0x1.921fb54442d18p-1,
+};
+// An infinite t would meet c = 0 in c above; the largest float in its place gives the same
+// result, as pi/2 - 1/FLT_MAX rounds to pi/2.
+constexpr double kLargestFloat = 0x1.fffffep+127;
 
-// arctan x, given eighthsOfInverse(|x|) (the lane forms count it on floats, more at a time).
+// arctan t from below and above; a NaN t, in both, comes out the same NaN.
 template <class V>
-TWX9_MATH_INLINE V arctangentWith(V x, V eighthOfInverse) {
-    const V t = absOf(x);
-    const auto inverted = gt(t, 1.0);
-    const V j = select(inverted, eighthOfInverse, roundToInteger(t * 8.0));
-    const V c = j * 0.125;
-    // c is 0 above 16, where t may be infinite: capping t there keeps 0 * inf out.
-    const V capped = smallerOf(t, V(32.0));
-    const V numerator = select(inverted, 1.0 - c * capped, t - c);
-    const V denominator = select(inverted, t + c, 1.0 + c * t);
-    const V u = numerator / denominator;
+TWX9_MATH_INLINE V arctangentOfMagnitude(V below, V above) {
+    const V shifted = (below / above) * 8.0 + kShiftToInteger;
+    const V c = (shifted - kShiftToInteger) * 0.125;
+    const V u = (below - c * above) / (above + c * below);
     const V z = u * u;
     const V p = -1.0 / 3.0 +
                 z * (1.0 / 5.0 +
@@ -347,13 +341,14 @@ TWX9_MATH_INLINE V arctangentWith(V x, V eighthOfInverse) {
                 z * (-1.0 / 11.0 +
                 z * (1.0 / 13.0 +
                 z * (-1.0 / 15.0))))));
-    const V angle = lookup(kAtanOfEighths, j) + (u + (u * z) * p);
-    return withSignOf(select(inverted, kHalfPi - angle, angle), x);
+    const V angle = lookup(kAtanOfEighths, shifted) + (u + (u * z) * p);
+    return select(gt(above, 1.0), kHalfPi - angle, angle);
 }
 
 template <class V>
 TWX9_MATH_INLINE V arctangent(V x) {
-    return arctangentWith(x, eighthsOfInverse(absOf(x)));
+    const V t = smallerOf(V(kLargestFloat), absOf(x));
+    return withSignOf(arctangentOfMagnitude(smallerOf(V(1.0), t), largerOf(V(1.0), t)), x);
 }
 
 // log2 a for a positive, finite double: a = m * 2^e with m in [sqrt(1/2), sqrt(2)), and
@@ -464,29 +459,20 @@ inline __m128 sinOf(__m128 x) {
 inline __m128 cosOf(__m128 x) {
     return detail::byPairs(x, [](organ_math::Double2 v) { return organ_math::detail::cosine(v); });
 }
-namespace detail {
-// The smallest float at or above each threshold 8 / (j + 0.5) of eighthsOfInverse: a float lies
-// below a threshold exactly when it lies below this, so the floats can be counted before they
-// are widened, four or eight at a time.
-constexpr float kEighthThresholds[8] = {0x1p+4f,         0x1.555556p+2f, 0x1.99999ap+1f, 0x1.24924ap+1f,
-                                        0x1.c71c72p+0f, 0x1.745d18p+0f, 0x1.3b13b2p+0f, 0x1.111112p+0f};
-inline __m128 eighthsOfInverse(__m128 x) {
-    const __m128 t = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
-    // A lane's mask is -1 where t lies below the threshold: taken off, it counts.
-    __m128i eighths = _mm_setzero_si128();
-    for (float threshold : kEighthThresholds)
-        eighths = _mm_sub_epi32(eighths, _mm_castps_si128(_mm_cmplt_ps(t, _mm_set1_ps(threshold))));
-    return _mm_cvtepi32_ps(eighths);
-}
-}  // namespace detail
-
+// The arctangent's below and above of organ_math::detail, taken on the floats before they are
+// widened: the same minimum and maximum of the same values, four or eight at a time. The sign goes
+// back on after the rounding, which keeps it.
 inline __m128 atanOf(__m128 x) {
-    const __m128 eighths = detail::eighthsOfInverse(x);
-    const organ_math::Double2 low(_mm_cvtps_pd(x)), lowEighths(_mm_cvtps_pd(eighths));
-    const organ_math::Double2 high(_mm_cvtps_pd(_mm_movehl_ps(x, x)));
-    const organ_math::Double2 highEighths(_mm_cvtps_pd(_mm_movehl_ps(eighths, eighths)));
-    return _mm_movelh_ps(_mm_cvtpd_ps(organ_math::detail::arctangentWith(low, lowEighths).v),
-                         _mm_cvtpd_ps(organ_math::detail::arctangentWith(high, highEighths).v));
+    const __m128 sign = _mm_and_ps(_mm_set1_ps(-0.0f), x);
+    const __m128 t = _mm_min_ps(_mm_set1_ps(static_cast<float>(organ_math::detail::kLargestFloat)), _mm_xor_ps(x, sign));
+    const __m128 below = _mm_min_ps(_mm_set1_ps(1.0f), t), above = _mm_max_ps(_mm_set1_ps(1.0f), t);
+    const organ_math::Double2 belowLow(_mm_cvtps_pd(below)), aboveLow(_mm_cvtps_pd(above));
+    const organ_math::Double2 belowHigh(_mm_cvtps_pd(_mm_movehl_ps(below, below)));
+    const organ_math::Double2 aboveHigh(_mm_cvtps_pd(_mm_movehl_ps(above, above)));
+    using organ_math::detail::arctangentOfMagnitude;
+    return _mm_or_ps(_mm_movelh_ps(_mm_cvtpd_ps(arctangentOfMagnitude(belowLow, aboveLow).v),
+                                   _mm_cvtpd_ps(arctangentOfMagnitude(belowHigh, aboveHigh).v)),
+                     sign);
 }
 // Two cosines in one pass of two doubles, for a caller that has just two.
 inline void cosOfTwo(float a, float b, float& cosA, float& cosB) {
@@ -509,18 +495,18 @@ inline __m128 powOf(__m128 base, __m128 exponent) {
 #ifdef __AVX2__
 // Eight floats at once, four by four, the same bits again.
 TWX9_MATH_INLINE __m256 atanOf(__m256 x) {
-    const __m256 t = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x);
-    __m256i counted = _mm256_setzero_si256();
-    for (float threshold : detail::kEighthThresholds)
-        counted = _mm256_sub_epi32(counted,
-                                   _mm256_castps_si256(_mm256_cmp_ps(t, _mm256_set1_ps(threshold), _CMP_LT_OQ)));
-    const __m256 eighths = _mm256_cvtepi32_ps(counted);
-    const organ_math::Double4 low(_mm256_cvtps_pd(_mm256_castps256_ps128(x)));
-    const organ_math::Double4 high(_mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)));
-    const organ_math::Double4 lowEighths(_mm256_cvtps_pd(_mm256_castps256_ps128(eighths)));
-    const organ_math::Double4 highEighths(_mm256_cvtps_pd(_mm256_extractf128_ps(eighths, 1)));
-    return _mm256_set_m128(_mm256_cvtpd_ps(organ_math::detail::arctangentWith(high, highEighths).v),
-                           _mm256_cvtpd_ps(organ_math::detail::arctangentWith(low, lowEighths).v));
+    const __m256 sign = _mm256_and_ps(_mm256_set1_ps(-0.0f), x);
+    const __m256 t = _mm256_min_ps(_mm256_set1_ps(static_cast<float>(organ_math::detail::kLargestFloat)),
+                                   _mm256_xor_ps(x, sign));
+    const __m256 below = _mm256_min_ps(_mm256_set1_ps(1.0f), t), above = _mm256_max_ps(_mm256_set1_ps(1.0f), t);
+    const organ_math::Double4 belowLow(_mm256_cvtps_pd(_mm256_castps256_ps128(below)));
+    const organ_math::Double4 aboveLow(_mm256_cvtps_pd(_mm256_castps256_ps128(above)));
+    const organ_math::Double4 belowHigh(_mm256_cvtps_pd(_mm256_extractf128_ps(below, 1)));
+    const organ_math::Double4 aboveHigh(_mm256_cvtps_pd(_mm256_extractf128_ps(above, 1)));
+    using organ_math::detail::arctangentOfMagnitude;
+    return _mm256_or_ps(_mm256_set_m128(_mm256_cvtpd_ps(arctangentOfMagnitude(belowHigh, aboveHigh).v),
+                                        _mm256_cvtpd_ps(arctangentOfMagnitude(belowLow, aboveLow).v)),
+                        sign);
 }
 #endif
 

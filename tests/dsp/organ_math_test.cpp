@@ -211,25 +211,18 @@ TEST(OrganMath, SineAndCosineStayBoundedFarBeyondTheirExactRange) {
 }
 
 #ifdef TWX9_MATH_LANES
-TEST(OrganMath, TheArctangentsEighthsCountedOnFloatsAreTheOnesCountedOnDoubles) {
-    // Every float from 1 to past 16, where the count can be anything but 0, and their negatives.
+TEST(OrganMath, TheArctangentsOneDivisionFindsTheEighthNearestTheInverse) {
+    // Every float from 1 to past 16: 8 / t rounded in double never crosses a tie j + 1/2, so the
+    // eighth it picks is the count of the thresholds 8 / (j + 1/2) that t lies below.
+    using organ_math::detail::kShiftToInteger;
     uint32_t mismatches = 0;
     float first = 0.0f;
-    for (uint32_t bits = 0x3f800000u; bits <= 0x41900000u; bits += 4) {
-        for (float sign : {1.0f, -1.0f}) {
-            float t[4];
-            for (int k = 0; k < 4; ++k) {
-                const uint32_t b = bits + static_cast<uint32_t>(k);
-                std::memcpy(&t[k], &b, sizeof b);
-                t[k] *= sign;
-            }
-            float counted[4];
-            _mm_storeu_ps(counted, lanes::detail::eighthsOfInverse(_mm_loadu_ps(t)));
-            for (int k = 0; k < 4; ++k) {
-                const double expected = organ_math::detail::eighthsOfInverse(std::fabs(static_cast<double>(t[k])));
-                if (static_cast<double>(counted[k]) != expected && mismatches++ == 0) first = t[k];
-            }
-        }
+    for (uint32_t bits = 0x3f800000u; bits <= 0x41900000u; ++bits) {
+        const double t = static_cast<double>(floatOf(bits));
+        const double divided = ((1.0 / t) * 8.0 + kShiftToInteger) - kShiftToInteger;
+        double counted = 0.0;
+        for (int j = 0; j < 8; ++j) counted += t < 8.0 / (j + 0.5) ? 1.0 : 0.0;
+        if (divided != counted && mismatches++ == 0) first = floatOf(bits);
     }
     EXPECT_EQ(mismatches, 0u) << "first at " << first;
 }
