@@ -9,9 +9,10 @@
 #                 instructions of one program switch (host call or MIDI), one Mono change and
 #                 one drawbar controller, and of the block after each
 #     --wall      wall time per workload: ns per frame and real-time factor, µs per change
-#     --summary   only the figures the organ is held to, each against its target: the full chain
-#                 with 12 voices at 44100 Hz per lane width, idle, a program switch and a
-#                 drawbar controller in instructions, and the full chain's real-time factor
+#     --summary   only the figures the organ is held to, each against its target: in
+#                 instructions and per lane width, the full chain with 12 voices at 44100 Hz,
+#                 idle, a program switch and a drawbar controller; then the full chain's
+#                 real-time factor
 #     --jobs N    callgrind runs side by side (default 4)
 #
 # The build dir defaults to build; frames (per render workload, default 44032) is rounded up to
@@ -167,7 +168,7 @@ summary() {
     awk -v b="$(total "$1" drawbar_controller/44100 countedBlockAfter)" -v n="$changes" \
       -v p="$(per_frame "$1" "$target")" -v f="$block" 'BEGIN { printf "%d", b / n - p * f }'
   }
-  local l widest=${lane_widths##* }
+  local l
   for l in $lane_widths; do
     row "full chain, 12 voices, 44100 Hz, $l: instructions/frame" "$(per_frame "$l" "$target")" "<=" \
       "$([ "$l" = avx2 ] && echo 650 || echo 850)"
@@ -175,8 +176,12 @@ summary() {
   for l in $lane_widths; do
     row "idle, every effect on, 44100 Hz, $l: instructions/frame" "$(per_frame "$l" idle/44100)" "<=" 400
   done
-  row "program switch, 44100 Hz, $widest: instructions" "$(per_change "$widest" program_switch/44100)" "<=" 50000
-  row "drawbar controller, 44100 Hz, $widest: instructions" "$(controller "$widest")" "<=" 20000
+  for l in $lane_widths; do
+    row "program switch, 44100 Hz, $l: instructions" "$(per_change "$l" program_switch/44100)" "<=" 50000
+  done
+  for l in $lane_widths; do
+    row "drawbar controller, 44100 Hz, $l: instructions" "$(controller "$l")" "<=" 20000
+  done
   row "full chain, 12 voices, 44100 Hz: real-time factor" "$realtime" ">=" 120
 }
 
