@@ -13,9 +13,14 @@ constexpr float kFlushThreshold = 1e-8f;
 // patterns do, and doubling the bits drops the sign, so one unsigned comparison decides, NaN
 // included: the same test as 1e-8 <= |v| <= largest float, in a handful of instructions on the
 // hottest path of the effects.
+namespace flush_bits {
+constexpr uint32_t kSmallestKept = 0x322bcc77u;  // the bits of 1e-8f
+constexpr uint32_t kLargestKept = 0x7f7fffffu;   // the bits of the largest float
+}  // namespace flush_bits
+
 inline float flush(float value) {
-    constexpr uint32_t kSmallestKept = 0x322bcc77u;  // the bits of 1e-8f
-    constexpr uint32_t kLargestKept = 0x7f7fffffu;   // the bits of the largest float
+    using flush_bits::kLargestKept;
+    using flush_bits::kSmallestKept;
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return (bits << 1) - (kSmallestKept << 1) <= (kLargestKept - kSmallestKept) << 1 ? value : 0.0f;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/flush.h"
+
 // Every lane does exactly the IEEE operations of the scalar code it replaces, in the same order,
 // so the results are the same bits; the lanes only save instructions. Both targets of the
 // instrument are x86-64, where these operations are always there; this is the one file that
@@ -17,13 +19,17 @@ namespace lanes {
 
 // flush() of every lane: magnitudes from 1e-8 to the largest float are kept, anything else,
 // NaN and infinity included, becomes +0. The one unsigned comparison of flush(), made signed for
-// SSE2 by moving both sides by 2^31 (folded into the constant taken off the doubled bits).
+// the lanes' compare by moving both sides by 2^31 (folded into the constant taken off the doubled
+// bits).
+namespace detail {
+constexpr int32_t kFlushMoved = static_cast<int32_t>((flush_bits::kSmallestKept << 1) - 0x80000000u);
+constexpr int32_t kFlushSpan =
+    static_cast<int32_t>(((flush_bits::kLargestKept - flush_bits::kSmallestKept) << 1) - 0x80000000u);
+}  // namespace detail
 inline __m128 flush(__m128 v) {
-    constexpr uint32_t kSmallestKept = 0x322bcc77u, kLargestKept = 0x7f7fffffu, kHalf = 0x80000000u;
     const __m128i bits = _mm_castps_si128(v);
-    const __m128i moved = _mm_sub_epi32(_mm_add_epi32(bits, bits), _mm_set1_epi32(static_cast<int32_t>((kSmallestKept << 1) - kHalf)));
-    const __m128i gone =
-        _mm_cmpgt_epi32(moved, _mm_set1_epi32(static_cast<int32_t>(((kLargestKept - kSmallestKept) << 1) - kHalf)));
+    const __m128i moved = _mm_sub_epi32(_mm_add_epi32(bits, bits), _mm_set1_epi32(detail::kFlushMoved));
+    const __m128i gone = _mm_cmpgt_epi32(moved, _mm_set1_epi32(detail::kFlushSpan));
     return _mm_andnot_ps(_mm_castsi128_ps(gone), v);
 }
 
@@ -161,6 +167,12 @@ struct Float8 {
     static TWX9_LANES_INLINE Float8 load(const float* p) { return _mm256_loadu_ps(p); }
     TWX9_LANES_INLINE void store(float* p) const { _mm256_storeu_ps(p, v); }
 };
+TWX9_LANES_INLINE __m256 flush(__m256 v) {
+    const __m256i bits = _mm256_castps_si256(v);
+    const __m256i moved = _mm256_sub_epi32(_mm256_add_epi32(bits, bits), _mm256_set1_epi32(detail::kFlushMoved));
+    const __m256i gone = _mm256_cmpgt_epi32(moved, _mm256_set1_epi32(detail::kFlushSpan));
+    return _mm256_andnot_ps(_mm256_castsi256_ps(gone), v);
+}
 TWX9_LANES_INLINE Float8 operator+(Float8 a, Float8 b) { return _mm256_add_ps(a.v, b.v); }
 TWX9_LANES_INLINE Float8 operator-(Float8 a, Float8 b) { return _mm256_sub_ps(a.v, b.v); }
 TWX9_LANES_INLINE Float8 operator*(Float8 a, Float8 b) { return _mm256_mul_ps(a.v, b.v); }

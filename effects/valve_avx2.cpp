@@ -4,33 +4,16 @@
 
 #include <immintrin.h>
 
-#include <cstdint>
-
+#include "dsp/lanes.h"
 #include "dsp/organ_math.h"
 
 namespace avx2 {
-
-namespace {
-
-// lanes::flush on eight lanes: the one comparison of flush() on the doubled bits, made signed
-// by moving both sides by 2^31.
-inline __m256 flushEight(__m256 v) {
-    constexpr uint32_t kSmallestKept = 0x322bcc77u, kLargestKept = 0x7f7fffffu, kHalf = 0x80000000u;
-    const __m256i bits = _mm256_castps_si256(v);
-    const __m256i moved = _mm256_sub_epi32(_mm256_add_epi32(bits, bits),
-                                           _mm256_set1_epi32(static_cast<int32_t>((kSmallestKept << 1) - kHalf)));
-    const __m256i gone = _mm256_cmpgt_epi32(
-        moved, _mm256_set1_epi32(static_cast<int32_t>(((kLargestKept - kSmallestKept) << 1) - kHalf)));
-    return _mm256_andnot_ps(_mm256_castsi256_ps(gone), v);
-}
-
-}  // namespace
 
 int valveInputs(const float* x, float* flushed, float* directIn, int n, float direct) {
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256 value = _mm256_loadu_ps(x + i);
-        _mm256_storeu_ps(flushed + i, flushEight(value));
+        _mm256_storeu_ps(flushed + i, lanes::flush(value));
         _mm256_storeu_ps(directIn + i, lanes::atanOf(_mm256_mul_ps(_mm256_set1_ps(direct), value)));
     }
     return i;
@@ -40,7 +23,7 @@ int valveArctangents(float* shaperIn, int n, float low) {
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256 shaper = lanes::atanOf(_mm256_mul_ps(_mm256_loadu_ps(shaperIn + i), _mm256_set1_ps(low)));
-        _mm256_storeu_ps(shaperIn + i, flushEight(_mm256_mul_ps(_mm256_set1_ps(6.0f), shaper)));
+        _mm256_storeu_ps(shaperIn + i, lanes::flush(_mm256_mul_ps(_mm256_set1_ps(6.0f), shaper)));
     }
     return i;
 }
@@ -57,7 +40,7 @@ int valveClip(const float* x, const float* high, const float* directIn, const fl
             const __m256 clipped = lanes::atanOf(_mm256_mul_ps(_mm256_set1_ps(10.0f), value));
             value = _mm256_blendv_ps(value, clipped, above);
         }
-        _mm256_storeu_ps(shaped + i, flushEight(value));
+        _mm256_storeu_ps(shaped + i, lanes::flush(value));
     }
     return i;
 }
