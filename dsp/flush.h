@@ -25,3 +25,7 @@ inline float flush(float value) {
     std::memcpy(&bits, &value, sizeof bits);
     return (bits << 1) - (kSmallestKept << 1) <= (kLargestKept - kSmallestKept) << 1 ? value : 0.0f;
 }
+
+// Equal as bits, not as values: -0 is not +0 and a NaN is itself. What a stage compares to know
+// that the same input will leave it where it is.
+inline bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cmath>
-#include <cstring>
 
 #include "dsp/flush.h"
 #include "dsp/lanes.h"
@@ -118,7 +117,6 @@ public:
         return sameBits(highValue, other.highValue) && sameBits(bandValue, other.bandValue) &&
                sameBits(lowValue, other.lowValue);
     }
-    static bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
     // Empties the three states; the tuning stays.
     void clear() { highValue = bandValue = lowValue = 0.0f; }

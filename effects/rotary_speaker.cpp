@@ -499,7 +499,7 @@ RotarySpeaker::Rest RotarySpeaker::restOf(const float* x, int frames) const {
     Rest rest;
     if (frames < 2) return rest;
     for (int i = 1; i < frames; ++i)
-        if (!StateVariableFilter::sameBits(x[i], x[0])) return rest;
+        if (!sameBits(x[i], x[0])) return rest;
     // Both filters where one more sample leaves them...
     StateVariableFilter crossoverAfter = crossoverFilter;
     crossoverAfter.process(x[0]);
@@ -512,7 +512,7 @@ RotarySpeaker::Rest RotarySpeaker::restOf(const float* x, int frames) const {
     // ... and the phase stages closed: silent so far, and their input below what opens them.
     const float horn = static_cast<float>(crossoverFilter.high() + bandLow.lane<0>() * 0.3);
     if (!(std::fabs(horn) < kFlushThreshold)) return rest;
-    if (!StateVariableFilter::sameBits(phaseOutA, 0.0f) || !StateVariableFilter::sameBits(phaseOutB, 0.0f))
+    if (!sameBits(phaseOutA, 0.0f) || !sameBits(phaseOutB, 0.0f))
         return rest;
     rest.rests = true;
     rest.horn = horn;
@@ -619,7 +619,7 @@ void RotarySpeaker::runChannelSums(const ControlTicks& ticks, bool complex, floa
     const int frames = ticks.frame(ticks.ticks());
     bool oneWeight = true;
     for (int t = 1; t <= ticks.ticks(); ++t)
-        oneWeight = oneWeight && StateVariableFilter::sameBits(run.weight[t], run.weight[0]);
+        oneWeight = oneWeight && sameBits(run.weight[t], run.weight[0]);
     int done = 0;
     if (oneWeight) {
         const __m128 weight = _mm_set1_ps(run.weight[0]);

@@ -152,7 +152,7 @@ void ValveOverdrive::runAll(float* monoSignals, const ControlTicks& ticks) {
 
 bool ValveOverdrive::Setting::operator==(const Setting& other) const {
     for (int k = 0; k < 12; ++k)
-        if (!StateVariableFilter::sameBits(values[k], other.values[k])) return false;
+        if (!sameBits(values[k], other.values[k])) return false;
     return true;
 }
 
@@ -164,9 +164,9 @@ ValveOverdrive::Setting ValveOverdrive::settingOf(float input, bool driven) cons
 }
 
 bool ValveOverdrive::sameGains(int t, int u) const {
-    return StateVariableFilter::sameBits(run.level[t], run.level[u]) &&
-           StateVariableFilter::sameBits(run.dryGain[t], run.dryGain[u]) &&
-           StateVariableFilter::sameBits(run.wetGain[t], run.wetGain[u]);
+    return sameBits(run.level[t], run.level[u]) &&
+           sameBits(run.dryGain[t], run.dryGain[u]) &&
+           sameBits(run.wetGain[t], run.wetGain[u]);
 }
 
 bool ValveOverdrive::runSteady(float* x, const ControlTicks& ticks, bool driven) {
@@ -174,7 +174,7 @@ bool ValveOverdrive::runSteady(float* x, const ControlTicks& ticks, bool driven)
     const int frames = ticks.frame(ticks.ticks());
     if (frames == 0) return false;
     for (int i = 1; i < frames; ++i)
-        if (!StateVariableFilter::sameBits(x[i], x[0])) return false;
+        if (!sameBits(x[i], x[0])) return false;
     const Setting setting = settingOf(x[0], driven);
     if (!(resting && setting == restSetting)) {
         resting = false;
