@@ -444,7 +444,7 @@ private:
         // Two frames at a time, lanes 0 and 1 the lines at frame i, lanes 2 and 3 at frame i + 1,
         // at the same fractions. A delay below two samples reads what the next frame writes, so
         // each frame reads before the next one writes.
-        const Float4 pf = _mm_movelh_ps(f.v, f.v), pf2 = _mm_movelh_ps(f2.v, f2.v), pf3 = _mm_movelh_ps(f3.v, f3.v);
+        const Float4 pf = lanes::lowPairs(f.v, f.v), pf2 = lanes::lowPairs(f2.v, f2.v), pf3 = lanes::lowPairs(f3.v, f3.v);
         int i = 0;
         for (; i + 2 <= n; i += 2) {
             const int j = i * inStride;
@@ -455,8 +455,7 @@ private:
             w1[i + 1] = in1[j + inStride];
             lanes::transpose(a, b, Float4::load(r0 + i + 1), Float4::load(r1 + i + 1), xm1, x0, x1, x2);
             const Float4 y = cubic(xm1, x0, x1, x2, pf, pf2, pf3);
-            y.storeTwo(o[i]);
-            _mm_storeh_pi(reinterpret_cast<__m64*>(o[i + 1]), y.v);
+            y.storePairs(o[i], o[i + 1]);
         }
         if (i < n) {
             const int j = i * inStride;

@@ -8,8 +8,9 @@
 
 // Every lane does exactly the IEEE operations of the scalar code it replaces, in the same order,
 // so the results are the same bits; the lanes only save instructions. Both targets of the
-// instrument are x86-64, where these operations are always there; this is the one file that
-// spells them.
+// instrument are x86-64, where these operations are always there. This file spells the lanes'
+// arithmetic and the moves between lanes that the runs share; what only one run does (a line's
+// read point in integer lanes, the speaker's sums in double) it spells where it is done.
 #include <emmintrin.h>
 #ifdef __AVX2__
 #include <immintrin.h>
@@ -40,6 +41,15 @@ inline float second(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SH
 // The two low lanes swapped.
 inline __m128 swapped(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 2, 0, 1)); }
 
+// The layouts of the runs that put two channels, or two frames, side by side.
+// The two low lanes of a, then the two low lanes of b.
+inline __m128 lowPairs(__m128 a, __m128 b) { return _mm_movelh_ps(a, b); }
+// Each pair's two lanes swapped: the other channel's lane beside each.
+inline __m128 pairsSwapped(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)); }
+// Lanes 0 and 2 of a, then of b; and lanes 1 and 3.
+inline __m128 evenLanes(__m128 a, __m128 b) { return _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)); }
+inline __m128 oddLanes(__m128 a, __m128 b) { return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)); }
+
 // Four floats with the arithmetic of float, lane by lane, so that one template of a formula
 // serves a single value and four side by side. A float used with lanes stands in every lane.
 struct Float4 {
@@ -54,9 +64,26 @@ struct Float4 {
     static Float4 loadTwo(const float* p) {
         return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     }
+    // The two floats at low in lanes 0 and 1, the two at high in lanes 2 and 3.
+    static Float4 loadPairs(const float* low, const float* high) {
+        return _mm_loadh_pi(loadTwo(low).v, reinterpret_cast<const __m64*>(high));
+    }
+    // The floats at a and a + 1 and those at b and b + 1, interleaved: a0 b0 a1 b1.
+    static Float4 interleavedTwo(const float* a, const float* b) {
+        return _mm_unpacklo_ps(loadTwo(a).v, loadTwo(b).v);
+    }
     void store(float* p) const { _mm_storeu_ps(p, v); }
     // Lanes 0 and 1 to p and p + 1.
     void storeTwo(float* p) const { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
+    // Lanes 0 and 1 to low, lanes 2 and 3 to high.
+    void storePairs(float* low, float* high) const {
+        storeTwo(low);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(high), v);
+    }
+    // What interleavedTwo puts together, taken apart: lanes 0 and 2 to a and a + 1, 1 and 3 to b.
+    void storeApart(float* a, float* b) const {
+        Float4(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 2, 0))).storePairs(a, b);
+    }
     template <int k>
     float lane() const {
         if constexpr (k == 0) return _mm_cvtss_f32(v);

@@ -248,8 +248,7 @@ void RotarySpeaker::runRecursion(const float* x, const ControlTicks& ticks, bool
     {
         int i = 0;
         for (; i + 2 <= frames; i += 2)
-            lanes::Float4(lanes::flush(_mm_unpacklo_ps(lanes::Float4::loadTwo(lineA + i).v, lanes::Float4::loadTwo(lineB + i).v)))
-                .store(run.echoPair[i]);
+            flush(lanes::Float4::interleavedTwo(lineA + i, lineB + i)).store(run.echoPair[i]);
         if (i < frames) flush(lanes::Float4(lanes::pair(lineA[i], lineB[i]))).storeTwo(run.echoPair[i]);
     }
 
@@ -442,16 +441,16 @@ void RotarySpeaker::reflectRun(const ControlTicks& ticks, bool drumModulated, la
                                           Float4& horns, Float4& drums) {
         horns = flush(horn * otherMod * Float4(3.3f) - bottom * ownMod) + phase;
         drums = drumModulated ? drumGain * drum : drum;
-        const Float4 otherChannel = _mm_shuffle_ps(horns.v, horns.v, _MM_SHUFFLE(2, 3, 0, 1));
+        const Float4 otherChannel = lanes::pairsSwapped(horns.v);
         return horns + drums - otherChannel * Float4(0.3f) - feedback * fedBack;
     };
     // A pair of floats in lanes 0 and 1 and again in 2 and 3; a float twice, then the next twice.
-    const auto each = [](const float* two) { const Float4 p = Float4::loadTwo(two); return Float4(_mm_unpacklo_ps(p.v, p.v)); };
+    const auto each = [](const float* two) { return Float4::interleavedTwo(two, two); };
     // A pair of floats in lanes 0 and 1 and again in 2 and 3. Pairs of frames go stretch by
     // stretch, as the modulators and the feedback do; a stretch's odd frame goes alone.
     const auto twice = [](const float* pair) {
         const Float4 p = Float4::loadTwo(pair);
-        return Float4(_mm_movelh_ps(p.v, p.v));
+        return Float4(lanes::lowPairs(p.v, p.v));
     };
     int start = 0;
     for (int t = 0; t <= ticks.ticks(); ++t) {
@@ -463,16 +462,13 @@ void RotarySpeaker::reflectRun(const ControlTicks& ticks, bool drumModulated, la
             const Float4 drumGain = twice(run.drumGain[t]);
             for (; i + 2 <= end; i += 2) {
                 const Float4 fedBack =
-                    i == 0 ? Float4(_mm_movelh_ps(firstFedBack.v, lanes::swapped(Float4::loadTwo(run.echoPair[0]).v)))
-                           : Float4(_mm_shuffle_ps(Float4::load(run.echoPair[i - 1]).v, Float4::load(run.echoPair[i - 1]).v,
-                                                   _MM_SHUFFLE(2, 3, 0, 1)));
+                    i == 0 ? Float4(lanes::lowPairs(firstFedBack.v, lanes::swapped(Float4::loadTwo(run.echoPair[0]).v)))
+                           : Float4(lanes::pairsSwapped(Float4::load(run.echoPair[i - 1]).v));
                 Float4 horns, drums;
                 const Float4 inputs = inputsOf(each(run.horn + i), each(run.bottom + i), each(run.drum + i),
                                                Float4::load(run.phase[i]), fedBack, otherMod, ownMod, drumGain,
                                                feedback, horns, drums);
-                const __m128 sides = _mm_shuffle_ps(inputs.v, inputs.v, _MM_SHUFFLE(3, 1, 2, 0));
-                _mm_storel_pi(reinterpret_cast<__m64*>(run.lineA + i), sides);
-                _mm_storeh_pi(reinterpret_cast<__m64*>(run.lineB + i), sides);
+                inputs.storeApart(run.lineA + i, run.lineB + i);
                 horns.store(run.hornPair[i]);
                 drums.store(run.drumPair[i]);
             }
@@ -595,15 +591,14 @@ void RotarySpeaker::runChannelSums(const ControlTicks& ticks, bool complex, floa
     // The channels from the double sums, the other channel's share and the volume.
     const auto output = [&volumes](__m128 channels, __m128 weight) {
         channels = _mm_mul_ps(channels, _mm_set1_ps(0.033f));
-        const __m128 other = _mm_shuffle_ps(channels, channels, _MM_SHUFFLE(2, 3, 0, 1));
+        const __m128 other = lanes::pairsSwapped(channels);
         return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(weight, channels), other), volumes);
     };
     const auto one = [&](int i, __m128 weight) {
         const __m128 swept = _mm_loadu_ps(run.swept[i]);
         const __m128 sum = complex ? floatSum(lanes::pair(run.hornPair[i][0], run.hornPair[i][1]),
                                               lanes::pair(run.echoPair[i][0], run.echoPair[i][1]),
-                                              _mm_shuffle_ps(swept, swept, _MM_SHUFFLE(2, 0, 2, 0)),
-                                              _mm_shuffle_ps(swept, swept, _MM_SHUFFLE(3, 1, 3, 1)))
+                                              lanes::evenLanes(swept, swept), lanes::oddLanes(swept, swept))
                                    : floatSum(lanes::pair(run.hornPair[i][0], run.hornPair[i][1]),
                                               lanes::pair(run.echoPair[i][0], run.echoPair[i][1]), swept,
                                               lanes::pair(run.drumPair[i][0], run.drumPair[i][1]));
@@ -627,9 +622,8 @@ void RotarySpeaker::runChannelSums(const ControlTicks& ticks, bool complex, floa
             const int i = done;
             const __m128 s0 = _mm_loadu_ps(run.swept[i]), s1 = _mm_loadu_ps(run.swept[i + 1]);
             const __m128 hornAB = _mm_loadu_ps(run.hornPair[i]), echo = _mm_loadu_ps(run.echoPair[i]);
-            const __m128 sum = complex ? floatSum(hornAB, echo, _mm_shuffle_ps(s0, s1, _MM_SHUFFLE(2, 0, 2, 0)),
-                                                  _mm_shuffle_ps(s0, s1, _MM_SHUFFLE(3, 1, 3, 1)))
-                                       : floatSum(hornAB, echo, _mm_movelh_ps(s0, s1), _mm_loadu_ps(run.drumPair[i]));
+            const __m128 sum = complex ? floatSum(hornAB, echo, lanes::evenLanes(s0, s1), lanes::oddLanes(s0, s1))
+                                       : floatSum(hornAB, echo, lanes::lowPairs(s0, s1), _mm_loadu_ps(run.drumPair[i]));
             const __m128d hornParts = _mm_mul_pd(_mm_set1_pd(1.5), _mm_cvtps_pd(lanes::Float4::loadTwo(run.horn + i).v));
             const __m128d drumParts = _mm_mul_pd(_mm_set1_pd(1.5), _mm_cvtps_pd(lanes::Float4::loadTwo(run.drum + i).v));
             const __m128d firstFrame = _mm_add_pd(_mm_add_pd(_mm_unpacklo_pd(hornParts, hornParts), _mm_cvtps_pd(sum)),
@@ -637,11 +631,8 @@ void RotarySpeaker::runChannelSums(const ControlTicks& ticks, bool complex, floa
             const __m128d secondFrame =
                 _mm_add_pd(_mm_add_pd(_mm_unpackhi_pd(hornParts, hornParts), _mm_cvtps_pd(_mm_movehl_ps(sum, sum))),
                            _mm_unpackhi_pd(drumParts, drumParts));
-            const __m128 out = output(_mm_movelh_ps(_mm_cvtpd_ps(firstFrame), _mm_cvtpd_ps(secondFrame)), weight);
-            // Left, left, right, right.
-            const __m128 sides = _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 1, 2, 0));
-            _mm_storel_pi(reinterpret_cast<__m64*>(left + i), sides);
-            _mm_storeh_pi(reinterpret_cast<__m64*>(right + i), sides);
+            const __m128 out = output(lanes::lowPairs(_mm_cvtpd_ps(firstFrame), _mm_cvtpd_ps(secondFrame)), weight);
+            lanes::Float4(out).storeApart(left + i, right + i);
         }
     }
     int start = 0;

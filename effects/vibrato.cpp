@@ -113,16 +113,13 @@ void Vibrato::mixBoth(float* upper, float* lower, int first, int n, float upperL
     // frame i + 1.
     using lanes::Float4;
     const Float4 level = lanes::pair(upperLevel, lowerLevel);
-    const Float4 levels = _mm_movelh_ps(level.v, level.v);
+    const Float4 levels = lanes::lowPairs(level.v, level.v);
     int i = 0;
     for (; i + 2 <= n; i += 2) {
-        const Float4 signals = _mm_unpacklo_ps(Float4::loadTwo(upper + i).v, Float4::loadTwo(lower + i).v);
-        const Float4 wets = _mm_loadh_pi(Float4::loadTwo(wetPair[first + i]).v,
-                                         reinterpret_cast<const __m64*>(wetPair[first + i + 1]));
+        const Float4 signals = Float4::interleavedTwo(upper + i, lower + i);
+        const Float4 wets = Float4::loadPairs(wetPair[first + i], wetPair[first + i + 1]);
         const Float4 both = mixed<Float4>(signals, wets, levels);
-        const Float4 byManual = _mm_shuffle_ps(both.v, both.v, _MM_SHUFFLE(3, 1, 2, 0));
-        byManual.storeTwo(upper + i);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(lower + i), byManual.v);
+        both.storeApart(upper + i, lower + i);
     }
     if (i < n) {
         const Float4 both =

@@ -486,12 +486,10 @@ void OrganVoice::renderHeldOn(OrganVoice* const* held, int count, const float* g
             // Each lane's two neighbouring samples in one load, two lanes to a register, then
             // sorted into a and b.
             lanes::truncated(position, index);
-            const __m128 first = _mm_loadh_pi(Float4::loadTwo(four.tables[0] + index[0]).v,
-                                              reinterpret_cast<const __m64*>(four.tables[1] + index[1]));
-            const __m128 second = _mm_loadh_pi(Float4::loadTwo(four.tables[2] + index[2]).v,
-                                               reinterpret_cast<const __m64*>(four.tables[3] + index[3]));
-            a = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
-            b = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+            const Float4 first = Float4::loadPairs(four.tables[0] + index[0], four.tables[1] + index[1]);
+            const Float4 second = Float4::loadPairs(four.tables[2] + index[2], four.tables[3] + index[3]);
+            a = lanes::evenLanes(first.v, second.v);
+            b = lanes::oddLanes(first.v, second.v);
         },
         [&](int32_t n, Float4 samples) {
             if constexpr (kByFrames) {
