@@ -167,8 +167,14 @@ bool OrganEditor::openPanel(void* parentWindow) {
     // covers a change whose notification came just before this.
     accepting.store(true, std::memory_order_release);
     frame->draw();
+    // Marked as well as set: painted at its first value above, a control would otherwise count as
+    // unchanged when a drag brought it back there before the next paint (an open window repaints
+    // only after a moment), and the organ would not hear of it.
     for (int32_t i = 0; i < kNumParameters; ++i)
-        if (controls[i]) controls[i]->setValue(effect->getParameter(i));
+        if (controls[i]) {
+            controls[i]->setValue(effect->getParameter(i));
+            controls[i]->setDirty(true);
+        }
 
     applyNotification(kProgramSelect, 1.0f);
     ready = true;

@@ -60,6 +60,34 @@ TEST_F(DragTest, DrawbarPullsOutDownwardsAndPushesInUpwards) {
     EXPECT_EQ(plugin->getParameter(12), 0.0f);
 }
 
+TEST_F(DragTest, ADragJustAfterTheWindowReopensReachesTheOrgan) {
+    // A window opened again paints nothing for a moment, while its controls already stand at the
+    // organ's values; a drag then that ends where a control was last painted still reaches the
+    // organ, so the panel never shows a value the organ does not have.
+    struct Case {
+        const char* what;
+        int32_t tag;
+        std::vector<int32_t> steps;
+    };
+    const Case cases[] = {
+        {"a drawbar pushed in", kUpperDrawbar16, {-2, -2}},
+        {"a knob turned down", kClick, {2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plugin->setParameter(c.tag, 0.02f);
+        close();
+        ASSERT_TRUE(open());
+        idleAfter(20);
+        clearHostCalls();
+        dragBy(c.tag, c.steps);
+        EXPECT_EQ(plugin->getParameter(c.tag), 0.0f);
+        EXPECT_EQ(control(c.tag)->getValue(), plugin->getParameter(c.tag));
+        ASSERT_FALSE(hostCalls(audioMasterAutomate).empty());
+        EXPECT_EQ(hostCalls(audioMasterAutomate).back().opt, 0.0f);
+    }
+}
+
 TEST_F(DragTest, DragIsOneEditGestureWithAutomationForEachStep) {
     plugin->setParameter(7, 0.2f);
     clearHostCalls();
