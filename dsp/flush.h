@@ -7,17 +7,18 @@
 
 constexpr float kFlushThreshold = 1e-8f;
 
+// The kept range as bit patterns, which the lane forms compare too.
+namespace flush_bits {
+constexpr uint32_t kSmallestKept = 0x322bcc77u;  // the bits of 1e-8f
+constexpr uint32_t kLargestKept = 0x7f7fffffu;   // the bits of the largest float
+}  // namespace flush_bits
+
 // A value that is not finite is replaced too: a wild parameter (a Drive of exactly -0.1 makes
 // 1/d infinite) must not leave a filter holding NaN for good once the parameter is sane again.
 // Kept are the magnitudes from 1e-8 to the largest float. Positive floats order as their bit
 // patterns do, and doubling the bits drops the sign, so one unsigned comparison decides, NaN
 // included: the same test as 1e-8 <= |v| <= largest float, in a handful of instructions on the
 // hottest path of the effects.
-namespace flush_bits {
-constexpr uint32_t kSmallestKept = 0x322bcc77u;  // the bits of 1e-8f
-constexpr uint32_t kLargestKept = 0x7f7fffffu;   // the bits of the largest float
-}  // namespace flush_bits
-
 inline float flush(float value) {
     using flush_bits::kLargestKept;
     using flush_bits::kSmallestKept;
