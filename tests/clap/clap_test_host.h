@@ -3,6 +3,7 @@
 // DAW does; records what the plug-in asks of the host and what it sends out.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -30,9 +31,10 @@ struct ClapBlock {
     std::vector<float> left, right;
 };
 
-// The record of one request the plug-in made of the host.
+// What the plug-in asked of the host. The [thread-safe] requests may come from any thread.
 struct ClapHostRequests {
-    int restart = 0, process = 0, callback = 0, flush = 0, markDirty = 0;
+    std::atomic<int> restart{0}, process{0}, callback{0}, flush{0};
+    int markDirty = 0;
     int rescans = 0;
     uint32_t rescanFlags = 0;  // every flag seen, or-ed
     int resizeRequests = 0, guiClosed = 0;

@@ -5,8 +5,10 @@
 // After GoogleTest: Xlib defines None and Bool as macros.
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "tests/clap/clap_test_host.h"
 
@@ -55,6 +57,33 @@ protected:
     }
     void idle(int times) {
         for (int i = 0; i < times; ++i) host.fireTimers();
+    }
+    Window editorWindow() {
+        XSync(display, False);
+        Window root, up, *list = nullptr, found = 0;
+        unsigned count = 0;
+        XQueryTree(display, parent, &root, &up, &list, &count);
+        if (count > 0) found = list[0];
+        if (list) XFree(list);
+        return found;
+    }
+    // A mouse event as the X server would deliver it to the editor's window.
+    void send(Window window, int type, int x, int y, unsigned state) {
+        XEvent event{};
+        // Button and motion events share these fields' places.
+        XButtonEvent& b = event.xbutton;
+        b.type = type;
+        b.send_event = True;
+        b.display = display;
+        b.window = window;
+        b.root = RootWindow(display, DefaultScreen(display));
+        b.x = b.x_root = x;
+        b.y = b.y_root = y;
+        b.state = state;
+        b.same_screen = True;
+        if (type != MotionNotify) b.button = Button1;
+        const long mask = type == MotionNotify ? PointerMotionMask : type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+        XSendEvent(display, window, False, mask, &event);
     }
 
     Display* display = nullptr;
@@ -168,6 +197,48 @@ TEST_F(ClapEditorX11, InstanceDestroyedWithItsEditorOpenLeavesNothingBehind) {
         EXPECT_EQ(children(), 1);
     }
     EXPECT_EQ(children(), 0);
+}
+
+TEST_F(ClapEditorX11, DragOfAKnobReachesTheHostAsOneGestureOfValues) {
+    const clap_plugin* p = host.instance();
+    ASSERT_TRUE(gui->create(p, "x11", false));
+    ASSERT_TRUE(setParent(parent));
+    // The start-up display runs for 3.5 s; the host's timer goes on meanwhile.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(4500)) {
+        idle(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const Window window = editorWindow();
+    ASSERT_NE(window, 0u);
+    // The Click knob (tag 1) sits at 88,88-132,132: pressed in its middle, moved up 30 pixels.
+    const int flushes = host.requests.flush;
+    send(window, ButtonPress, 110, 110, 0);
+    for (int y : {100, 90, 80}) send(window, MotionNotify, 110, y, Button1Mask);
+    send(window, ButtonRelease, 110, 80, Button1Mask);
+    XSync(display, False);
+    idle(3);
+    // Not processing: the host is asked for a flush and hears the drag in it.
+    EXPECT_GT(host.requests.flush, flushes);
+    host.outputEvents.clear();
+    host.flush();
+    ASSERT_GE(host.outputEvents.size(), 3u);
+    EXPECT_EQ(host.outputEvents.front().type(), kClapEventParamGestureBegin);
+    EXPECT_EQ(host.outputEvents.front().as<clap_event_param_gesture>().param_id, 1u);
+    EXPECT_EQ(host.outputEvents.back().type(), kClapEventParamGestureEnd);
+    EXPECT_EQ(host.outputEvents.back().as<clap_event_param_gesture>().param_id, 1u);
+    double last = -1.0;
+    for (std::size_t i = 1; i + 1 < host.outputEvents.size(); ++i) {
+        const auto& value = host.outputEvents[i].as<clap_event_param_value>();
+        EXPECT_EQ(value.header.type, kClapEventParamValue);
+        EXPECT_EQ(value.param_id, 1u);
+        EXPECT_EQ(value.header.flags, uint32_t{kClapEventIsLive});
+        last = value.value;
+    }
+    // From 0.5 the knob went up by 30 pixels: 0.8, as the host now reads it too.
+    EXPECT_NEAR(last, 0.8, 1e-6);
+    EXPECT_NEAR(host.paramValue(1), 0.8, 1e-6);
+    gui->destroy(p);
 }
 
 TEST(ClapEditorWithoutTimers, IsNotCreatedWhereNothingWouldDriveIt) {
