@@ -210,6 +210,8 @@ void ClapOrgan::chooseProgram(double value, int32_t frame, bool rendering) {
         organ.setProgram(program);
         return;
     }
+    // A program change to the program playing changes nothing, and the organ says nothing of it.
+    if (program == organ.getProgram()) return;
     if (organ.acceptsMidi()) {
         // At its frame, as a program change from MIDI.
         programFromHost = program;

@@ -159,6 +159,12 @@ TEST_F(ClapParameters, ProgramChosenByMidiIsToldAndEveryValueRescanned) {
     clap.process(128, {ClapEvent::paramValue(kProgram, 12.0, 40)});
     EXPECT_EQ(clap.paramValue(kProgram), 12.0);
     EXPECT_TRUE(clap.outputEvents.empty());
+    // Chosen again unchanged, then away and back by MIDI: both of MIDI's changes are told.
+    clap.process(128, {ClapEvent::paramValue(kProgram, 12.0, 0)});
+    clap.process(128, {ClapEvent::midi(0xc0, 3, 0, 0), ClapEvent::midi(0xc0, 12, 0, 64)});
+    ASSERT_EQ(clap.outputEvents.size(), 2u);
+    EXPECT_EQ(clap.outputEvents[0].as<clap_event_param_value>().value, 3.0);
+    EXPECT_EQ(clap.outputEvents[1].as<clap_event_param_value>().value, 12.0);
 }
 
 TEST_F(ClapParameters, FlushWhileInactiveTakesValuesAtOnce) {
