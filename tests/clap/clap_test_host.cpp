@@ -54,7 +54,7 @@ int64_t readStream(const clap_istream* stream, void* buffer, uint64_t size) {
     auto* s = static_cast<ByteStream*>(stream->ctx);
     const uint64_t left = s->bytes->size() - s->position;
     const uint64_t given = std::min({size, s->chunk, left});
-    std::memcpy(buffer, s->bytes->data() + s->position, given);
+    if (given > 0) std::memcpy(buffer, s->bytes->data() + s->position, given);
     s->position += given;
     return static_cast<int64_t>(given);
 }
