@@ -1,4 +1,4 @@
-// The library's one export, clap_entry, with the factory and the descriptor behind it.
+// The library's one export, clap_entry, with the factory behind it.
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -12,13 +12,7 @@
 #define CLAP_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
-#ifndef TWX9_VERSION
-#define TWX9_VERSION "1.0.0"
-#endif
-
 namespace {
-
-const char* const kFeatures[] = {"instrument", "synthesizer", "stereo", nullptr};
 
 // Hosts may initialise the library more than once; only the count changes.
 std::atomic<int> initialisations{0};
@@ -42,19 +36,6 @@ const clap_plugin_factory kFactory = {
 };
 
 }  // namespace
-
-const clap_plugin_descriptor ClapOrgan::kDescriptor = {
-    kClapVersion,
-    "com.klingelstein-sonax.twx9",
-    "TWX9",
-    "Klingelstein Sonax",
-    "",
-    "",
-    "",
-    TWX9_VERSION,
-    "A tonewheel organ: three manuals, drawbars, percussion, vibrato, valve and rotary speaker",
-    kFeatures,
-};
 
 CLAP_EXPORT const clap_plugin_entry clap_entry = {
     kClapVersion,

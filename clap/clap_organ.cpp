@@ -9,6 +9,10 @@
 #include "clap/clap_extensions.h"
 #include "editor/organ_editor.h"
 
+#ifndef TWX9_VERSION
+#define TWX9_VERSION "1.0.0"
+#endif
+
 namespace {
 
 // CLAP's velocity 0..1 as the MIDI dialect's 1..127: a note on is never a note off here.
@@ -25,7 +29,22 @@ template <typename T> const T* as(const clap_event_header* event) {
     return event->size >= sizeof(T) ? reinterpret_cast<const T*>(event) : nullptr;
 }
 
+const char* const kFeatures[] = {"instrument", "synthesizer", "stereo", nullptr};
+
 }  // namespace
+
+const clap_plugin_descriptor ClapOrgan::kDescriptor = {
+    kClapVersion,
+    "com.klingelstein-sonax.twx9",
+    "TWX9",
+    "Klingelstein Sonax",
+    "",
+    "",
+    "",
+    TWX9_VERSION,
+    "A tonewheel organ: three manuals, drawbars, percussion, vibrato, valve and rotary speaker",
+    kFeatures,
+};
 
 ClapOrgan::ClapOrgan(const clap_host* clapHost) : host(clapHost) {
     table.desc = &kDescriptor;
@@ -61,7 +80,7 @@ bool ClapOrgan::init() {
     }
     organ.setListener(this);
     // One editor for the instance's life: its start-up display runs at its first opening only.
-    editor = new (std::nothrow) OrganEditor(organ);
+    if (!editor) editor = new (std::nothrow) OrganEditor(organ);
     return true;
 }
 
