@@ -85,8 +85,9 @@ bool ClapOrgan::init() {
 }
 
 bool ClapOrgan::activate(double sampleRate, uint32_t, uint32_t maxFrames) {
-    if (active || !(sampleRate > 0.0) || !std::isfinite(sampleRate)) return false;
-    organ.setSampleRate(static_cast<float>(sampleRate));
+    const float rate = organValue(sampleRate);
+    if (active || !(rate > 0.0f) || !std::isfinite(rate)) return false;
+    organ.setSampleRate(rate);
     organ.setMaxBlock(maxFrames > 0x7fffffffu ? 0x7fffffff : static_cast<int32_t>(maxFrames));
     organ.resume();
     active = true;
@@ -188,7 +189,7 @@ void ClapOrgan::takeEvent(const clap_event_header* event) {
             if (param->param_id == kProgramParameterId)
                 chooseProgram(param->value, frameOf(event->time), true);
             else if (param->param_id < kNumParameters)
-                organ.queueParameter(static_cast<int32_t>(param->param_id), static_cast<float>(param->value),
+                organ.queueParameter(static_cast<int32_t>(param->param_id), organValue(param->value),
                                      frameOf(event->time));
         }
         return;
@@ -253,7 +254,7 @@ void ClapOrgan::flush(const clap_input_events* in, const clap_output_events* out
             if (param->param_id == kProgramParameterId)
                 chooseProgram(param->value, 0, false);
             else if (param->param_id < kNumParameters)
-                organ.setParameter(static_cast<int32_t>(param->param_id), static_cast<float>(param->value));
+                organ.setParameter(static_cast<int32_t>(param->param_id), organValue(param->value));
         }
     }
     sendPending(out);

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <thread>
 
 #include "clap/clap_abi.h"
@@ -14,6 +16,13 @@ class OrganEditor;
 // The parameter ids: the 66 parameters keep their VST indices; one more chooses the program.
 constexpr clap_id kProgramParameterId = kNumParameters;
 constexpr uint32_t kClapParameterCount = kNumParameters + 1;
+
+// A host's value as the organ's float: one beyond the float range (which C++ does not define
+// a conversion for) becomes NaN, which the organ ignores as it ignores infinities.
+inline float organValue(double value) {
+    return std::fabs(value) <= std::numeric_limits<float>::max() ? static_cast<float>(value)
+                                                                 : std::numeric_limits<float>::quiet_NaN();
+}
 
 class ClapOrgan : private OrganListener {
 public:

@@ -111,7 +111,7 @@ bool ClapOrgan::parameterValue(clap_id id, double* value) const {
 }
 
 bool ClapOrgan::valueToText(clap_id id, double value, char* text, uint32_t capacity) const {
-    if (id >= kClapParameterCount || !std::isfinite(value)) return false;
+    if (id >= kClapParameterCount || !std::isfinite(organValue(value))) return false;
     if (id == kProgramParameterId) {
         const int32_t program = static_cast<int32_t>(value < 0.0 ? 0.0 : (value > kNumPrograms - 1 ? kNumPrograms - 1 : value));
         char name[kProgramNameLength + 1];
@@ -120,7 +120,7 @@ bool ClapOrgan::valueToText(clap_id id, double value, char* text, uint32_t capac
         const std::string shown = trimmed(name);
         return copyOut(shown.empty() ? std::to_string(program + 1) : shown, text, capacity);
     }
-    return copyOut(displayOf(id, static_cast<float>(value)), text, capacity);
+    return copyOut(displayOf(id, organValue(value)), text, capacity);
 }
 
 bool ClapOrgan::textToValue(clap_id id, const char* text, double* value) const {

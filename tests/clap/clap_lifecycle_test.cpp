@@ -29,7 +29,7 @@ const std::vector<ClapEvent> kChord = {ClapEvent::note(true, 0, 60, 1.0, 0), Cla
 TEST(ClapLifecycle, ActivatesAtTheHostsRateAndAgainAtAnother) {
     ClapTestHost host(builtClapPath());
     ASSERT_TRUE(host.loaded());
-    for (double rate : {0.0, -44100.0, std::nan(""), std::numeric_limits<double>::infinity()})
+    for (double rate : {0.0, -44100.0, std::nan(""), std::numeric_limits<double>::infinity(), 1e300})
         EXPECT_FALSE(host.activate(rate, 1, 512)) << rate;
     for (double rate : {48000.0, 96000.0, 22050.0}) {
         SCOPED_TRACE(rate);
@@ -90,11 +90,15 @@ TEST(ClapLifecycle, BadBuffersAndEventsNeitherCrashNorSilenceForGood) {
         ClapEvent::note(true, 0, 61, std::nan(""), 1),
         ClapEvent::paramValue(kVolumeMaster, std::nan(""), 2),
         ClapEvent::paramValue(kVolumeMaster, std::numeric_limits<double>::infinity(), 2),
+        ClapEvent::paramValue(kVolumeMaster, -1e300, 2),
         ClapEvent::paramValue(70, 1.0, 3),
         ClapEvent::paramValue(66, 1e9, 4),
         ClapEvent::midi(0xf0, 0x7f, 0x7f, 5),
         ClapEvent::midi(0x90, 62, 100, 100000),
     };
+    const double master = host.paramValue(kVolumeMaster);
+    host.process(64, {bad[7], bad[8], bad[9]});
+    EXPECT_EQ(host.paramValue(kVolumeMaster), master) << "values that are no number are ignored";
     const ClapBlock block = host.process(256, bad);
     EXPECT_EQ(host.lastStatus, kClapProcessContinue);
     EXPECT_TRUE(std::isfinite(peak(block)));

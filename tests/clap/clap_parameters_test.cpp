@@ -89,6 +89,7 @@ TEST_F(ClapParameters, DisplayRulesOverASweepBeyondTheEdges) {
         }
     }
     EXPECT_EQ(clap.valueText(0, std::nan("")), "<refused>");
+    EXPECT_EQ(clap.valueText(0, 1e300), "<refused>");
 }
 
 TEST_F(ClapParameters, TextsShownReadBackToValuesThatShowThem) {
