@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${TWX9_FUZZ_SECONDS:-60}"
-targets=(host_calls dispatcher clap_calls midi)
+targets=(host_calls dispatcher state clap_calls midi)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"${TWX9_FUZZ_BUILD_JOBS:-4}"
