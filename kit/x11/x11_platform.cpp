@@ -213,6 +213,8 @@ CPoint mousePosition(Window* w) { return w->position; }
 
 void pumpEvents(Window* w) { drain(w, true); }
 
+int eventSource(Window* w) { return w ? ConnectionNumber(w->display) : -1; }
+
 void setTracking(Window* w, bool tracking) {
     if (w) w->tracking = tracking;
 }
