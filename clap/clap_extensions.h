@@ -9,4 +9,5 @@ extern const clap_plugin_params kClapParams;
 extern const clap_plugin_state kClapState;
 extern const clap_plugin_gui kClapGui;
 extern const clap_plugin_timer_support kClapTimerSupport;
+extern const clap_plugin_posix_fd_support kClapPosixFdSupport;
 extern const clap_plugin_latency kClapLatency;

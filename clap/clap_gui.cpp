@@ -1,9 +1,11 @@
-// The gui extension: the organ's editor embedded in the host's window, idled by the host's timer.
+// The gui extension: the organ's editor embedded in the host's window, idled by the host's timer
+// and, where it watches descriptors, by its window's input.
 #include <cstring>
 
 #include "clap/clap_extensions.h"
 #include "clap/clap_organ.h"
 #include "editor/organ_editor.h"
+#include "kit/frame.h"
 
 namespace {
 
@@ -72,18 +74,29 @@ bool ClapOrgan::openEditor() {
     if (!editor->open(parentWindow)) return false;
     editorOpen = true;
     if (!hostTimers->register_timer(host, kIdlePeriodMs, &idleTimer)) idleTimer = kClapInvalidId;
+    // Where the host watches descriptors, input is taken the moment it arrives, not at the
+    // next tick; the timer still paces the display and the lamps.
+    const int fd = editor->getFrame() ? editor->getFrame()->eventSource() : -1;
+    if (fd >= 0 && hostFds && hostFds->register_fd(host, fd, kClapPosixFdRead)) watchedFd = fd;
     return true;
 }
 
 void ClapOrgan::closeEditor() {
     if (idleTimer != kClapInvalidId && hostTimers) hostTimers->unregister_timer(host, idleTimer);
     idleTimer = kClapInvalidId;
+    // Before the window goes, which closes the connection.
+    if (watchedFd >= 0 && hostFds) hostFds->unregister_fd(host, watchedFd);
+    watchedFd = -1;
     if (editorOpen && editor) editor->close();
     editorOpen = false;
 }
 
 void ClapOrgan::onTimer(clap_id timer) {
     if (editorOpen && editor && timer == idleTimer) editor->idle();
+}
+
+void ClapOrgan::onFd(int fd) {
+    if (editorOpen && editor && fd == watchedFd && fd >= 0) editor->idle();
 }
 
 const clap_plugin_gui kClapGui = {
@@ -119,4 +132,8 @@ const clap_plugin_gui kClapGui = {
 
 const clap_plugin_timer_support kClapTimerSupport = {
     [](const clap_plugin* p, clap_id timer) { ClapOrgan::of(p)->onTimer(timer); },
+};
+
+const clap_plugin_posix_fd_support kClapPosixFdSupport = {
+    [](const clap_plugin* p, int fd, uint32_t) { ClapOrgan::of(p)->onFd(fd); },
 };

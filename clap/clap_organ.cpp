@@ -77,6 +77,7 @@ bool ClapOrgan::init() {
     if (host && host->get_extension) {
         hostParams = static_cast<const clap_host_params*>(host->get_extension(host, kClapExtParams));
         hostTimers = static_cast<const clap_host_timer_support*>(host->get_extension(host, kClapExtTimerSupport));
+        hostFds = static_cast<const clap_host_posix_fd_support*>(host->get_extension(host, kClapExtPosixFdSupport));
     }
     organ.setListener(this);
     // One editor for the instance's life: its start-up display runs at its first opening only.
@@ -123,7 +124,7 @@ const void* ClapOrgan::extension(const char* id) const {
         {kClapExtAudioPorts, &kClapAudioPorts}, {kClapExtNotePorts, &kClapNotePorts},
         {kClapExtParams, &kClapParams},         {kClapExtState, &kClapState},
         {kClapExtGui, &kClapGui},               {kClapExtTimerSupport, &kClapTimerSupport},
-        {kClapExtLatency, &kClapLatency},
+        {kClapExtPosixFdSupport, &kClapPosixFdSupport}, {kClapExtLatency, &kClapLatency},
     };
     for (const Extension& extension : kExtensions)
         if (std::strcmp(id, extension.id) == 0) return extension.table;

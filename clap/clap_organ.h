@@ -69,6 +69,7 @@ public:
     bool guiShow();
     bool guiHide();
     void onTimer(clap_id timer);
+    void onFd(int fd);
 
 private:
     // What the organ tells its host (OrganListener).
@@ -98,6 +99,7 @@ private:
     const clap_host* host;
     const clap_host_params* hostParams = nullptr;
     const clap_host_timer_support* hostTimers = nullptr;
+    const clap_host_posix_fd_support* hostFds = nullptr;
     OrganCore organ;
     OrganEditor* editor = nullptr;
     float defaults[kNumParameters] = {};
@@ -121,9 +123,11 @@ private:
     // The program the host chose last, not to be echoed back to it.
     std::atomic<int32_t> programFromHost{-1};
 
-    // gui: created, its parent window, the window open in it, the idle timer.
+    // gui: created, its parent window, the window open in it, the idle timer and the window's
+    // connection watched by the host (-1: none).
     bool guiCreated = false;
     void* parentWindow = nullptr;
     bool editorOpen = false;
     clap_id idleTimer = kClapInvalidId;
+    int watchedFd = -1;
 };

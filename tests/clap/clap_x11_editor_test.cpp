@@ -141,10 +141,15 @@ TEST_F(ClapEditorX11, ShownHiddenDestroyedAndCreatedAgain) {
         ASSERT_EQ(host.timers().size(), 1u);
         EXPECT_GE(host.timers().begin()->second, 10u);
         EXPECT_LE(host.timers().begin()->second, 50u);
+        // And the window's X connection, for its input the moment it comes.
+        ASSERT_EQ(host.fds().size(), 1u);
+        EXPECT_EQ(host.fds().begin()->second, uint32_t{kClapPosixFdRead});
         idle(10);
+        host.fireFds();
         EXPECT_TRUE(gui->hide(p));
         EXPECT_EQ(children(), 0);
         EXPECT_TRUE(host.timers().empty());
+        EXPECT_TRUE(host.fds().empty());
         idle(3);
         EXPECT_TRUE(gui->show(p));
         EXPECT_TRUE(gui->show(p)) << "shown twice";
@@ -154,6 +159,7 @@ TEST_F(ClapEditorX11, ShownHiddenDestroyedAndCreatedAgain) {
         gui->destroy(p);
         EXPECT_EQ(children(), 0);
         EXPECT_TRUE(host.timers().empty());
+        EXPECT_TRUE(host.fds().empty());
     }
     // Hidden before destroyed, and destroyed with nothing created.
     ASSERT_TRUE(gui->create(p, "x11", false));
@@ -217,7 +223,9 @@ TEST_F(ClapEditorX11, DragOfAKnobReachesTheHostAsOneGestureOfValues) {
     for (int y : {100, 90, 80}) send(window, MotionNotify, 110, y, Button1Mask);
     send(window, ButtonRelease, 110, 80, Button1Mask);
     XSync(display, False);
-    idle(3);
+    // The host sees the connection readable and calls the editor, between two ticks.
+    ASSERT_EQ(host.fds().size(), 1u);
+    host.fireFds();
     // Not processing: the host is asked for a flush and hears the drag in it.
     EXPECT_GT(host.requests.flush, flushes);
     host.outputEvents.clear();
@@ -239,6 +247,24 @@ TEST_F(ClapEditorX11, DragOfAKnobReachesTheHostAsOneGestureOfValues) {
     EXPECT_NEAR(last, 0.8, 1e-6);
     EXPECT_NEAR(host.paramValue(1), 0.8, 1e-6);
     gui->destroy(p);
+}
+
+TEST_F(ClapEditorX11, HostWithoutDescriptorsDrivesItByTheTimerAlone) {
+    ClapTestHost::Options options;
+    options.offerFds = false;
+    ClapTestHost timersOnly(builtClapPath(), options);
+    ASSERT_TRUE(timersOnly.loaded());
+    const auto* otherGui = timersOnly.extension<clap_plugin_gui>(kClapExtGui);
+    ASSERT_TRUE(otherGui->create(timersOnly.instance(), "x11", false));
+    clap_window w{};
+    w.api = kClapWindowApiX11;
+    w.x11 = parent;
+    ASSERT_TRUE(otherGui->set_parent(timersOnly.instance(), &w));
+    EXPECT_EQ(children(), 1);
+    EXPECT_EQ(timersOnly.timers().size(), 1u);
+    EXPECT_TRUE(timersOnly.fds().empty());
+    timersOnly.fireTimers();
+    otherGui->destroy(timersOnly.instance());
 }
 
 TEST(ClapEditorWithoutTimers, IsNotCreatedWhereNothingWouldDriveIt) {
