@@ -9,6 +9,8 @@ packages=(
 )
 # Checks against real hosts and the other platform.
 packages+=(dpf-plugins-vst ardour)
+# A real CLAP host's scanner (the CLAP edition's check).
+packages+=(qtractor)
 packages+=(xvfb xauth xdotool x11-utils imagemagick)
 packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine)
 # The release archives (scripts/package.sh) and their check.
