@@ -6,7 +6,6 @@
 #include "clap/clap_organ.h"
 
 #if defined(_WIN32)
-#include <windows.h>
 #define CLAP_EXPORT extern "C" __declspec(dllexport)
 #else
 #define CLAP_EXPORT extern "C" __attribute__((visibility("default")))
@@ -51,12 +50,3 @@ CLAP_EXPORT const clap_plugin_entry clap_entry = {
     },
 };
 
-#if defined(_WIN32)
-// The editor's back end loads its bitmaps from this module's resources.
-void* twx9ModuleHandle = nullptr;
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD, LPVOID) {
-    twx9ModuleHandle = instance;
-    return TRUE;
-}
-#endif

@@ -7,8 +7,8 @@
 #include "kit/frame.h"
 #include "kit/platform.h"
 
-// The handle of this module, kept by DllMain in the library entry glue. Set before any host
-// request can reach the editor.
+// The handle of this module, kept by DllMain (module_entry.cpp). Set before any host request can
+// reach the editor.
 extern void* twx9ModuleHandle;
 
 namespace kitPlatform {
