@@ -1,4 +1,4 @@
-# The Windows-only parts of TWX9.dll, included from plugin/CMakeLists.txt in the cross build.
+# The Windows-only parts of TWX9.dll, included from vst/CMakeLists.txt in the cross build.
 
 # Both entry names come from the module definition, so "main" needs no trickery in C++.
 target_sources(TWX9 PRIVATE ${PROJECT_SOURCE_DIR}/vst/twx9.def)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/organ_core.h"
 #include "editor/digit_knob.h"
 #include "editor/drawbar.h"
 #include "editor/editor_layout.h"
@@ -53,15 +54,13 @@ TextConverter converterOf(int32_t parameter) {
 
 }  // namespace
 
-OrganEditor::OrganEditor(AudioEffectX* effect) : AEffGUIEditor(effect) {
-    rect.top = 0;
-    rect.left = 0;
-    rect.bottom = kEditorHeight;
-    rect.right = kEditorWidth;
-    effect->setEditor(this);
+OrganEditor::OrganEditor(OrganCore& organ) : organ(organ) {
+    rect = CRect(0, 0, kEditorWidth, kEditorHeight);
+    organ.setView(this);
 }
 
 OrganEditor::~OrganEditor() {
+    organ.setView(nullptr);
     // A host may drop the plug-in with the window still open; the window must not outlive it.
     close();
 }
@@ -172,7 +171,7 @@ bool OrganEditor::openPanel(void* parentWindow) {
     // only after a moment), and the organ would not hear of it.
     for (int32_t i = 0; i < kNumParameters; ++i)
         if (controls[i]) {
-            controls[i]->setValue(effect->getParameter(i));
+            controls[i]->setValue(organ.getParameter(i));
             controls[i]->setDirty(true);
         }
 
@@ -206,6 +205,10 @@ void OrganEditor::close() {
     mailbox.clear();
 }
 
+void OrganEditor::beginEdit(int32_t index) { organ.beginGesture(index); }
+
+void OrganEditor::endEdit(int32_t index) { organ.endGesture(index); }
+
 void OrganEditor::attach(int32_t tag) {
     if (CControl* c = controlOfTag(tag)) frame->addView(c);
 }
@@ -235,7 +238,7 @@ void OrganEditor::setParameter(int32_t index, float value) {
 void OrganEditor::applyNotification(int32_t index, float value) {
     if (!frame || !ready) return;
     if (isParameter(index)) {
-        if (value == -1.0f) value = effect->getParameter(index);
+        if (value == -1.0f) value = organ.getParameter(index);
         CControl* c = controls[index];
         if (c && c->getValue() != value) {
             c->setValue(value);
@@ -283,10 +286,10 @@ void OrganEditor::showPanel(int32_t panel) {
 
 void OrganEditor::showProgram() {
     if (!display) return;
-    const int32_t program = effect->getProgram();
+    const int32_t program = organ.getProgram();
     display->setValue(float(program));
     char name[kTextSize] = {};
-    effect->getProgramName(name);
+    organ.programName(program, name, kTextSize);
     name[kTextSize - 1] = 0;
     display->setLine(2, name);
     char header[kTextSize];
@@ -299,8 +302,8 @@ void OrganEditor::showProgram() {
 
 void OrganEditor::writeParameterLine(int32_t index, float bar) {
     char name[kTextSize] = {}, shown[kTextSize] = {}, line[2 * kTextSize + 8];
-    effect->getParameterName(index, name);
-    effect->getParameterDisplay(index, shown);
+    organ.parameterName(index, name);
+    organ.parameterDisplay(index, shown);
     name[kTextSize - 1] = shown[kTextSize - 1] = 0;
     std::snprintf(line, sizeof line, "%s :  %s", name, shown);
     display->setLine(4, line);
@@ -316,7 +319,7 @@ void OrganEditor::showParameter(float value) {
     } else {
         const int32_t i = truncToInt(value);
         if (isParameter(i)) {
-            writeParameterLine(i, effect->getParameter(i));
+            writeParameterLine(i, organ.getParameter(i));
             readoutIndex = i;
         }
     }
@@ -341,27 +344,27 @@ void OrganEditor::valueChanged(CDrawContext*, CControl* control) {
     if (!control) return;
     const int32_t tag = control->getTag();
     const float v = control->getValue();
-    effect->setParameter(kEditorEdit, 1.0f);
+    organ.setParameter(kEditorEdit, 1.0f);
     if (tag == kProgramSelect) {
-        effect->setParameter(kProgramSelect, v);
+        organ.setParameter(kProgramSelect, v);
         if (frame && display) frame->drawView(display);
         applyNotification(kProgramSelect, v);
     } else if (tag == kSplitLearn) {
         const bool armed = v >= 0.5f;
         if (display) display->setLine(3, armed ? "Select Pedal Splitpoint" : "Splitpoint removed");
-        effect->setParameter(kSplitLearn, armed ? 1.0f : 0.0f);
+        organ.setParameter(kSplitLearn, armed ? 1.0f : 0.0f);
     } else if (tag == kInsideView) {
-        effect->setParameter(kInsideView, v);
+        organ.setParameter(kInsideView, v);
     } else if (isParameter(tag)) {
         if (frame) frame->drawView(control);
-        effect->setParameterAutomated(tag, v);
+        organ.editParameter(tag, v);
         if (display) {
             display->setLine(3, "");
             if (frame) frame->drawView(display);
             if (readoutIndex >= 0) writeParameterLine(tag, v);
         }
     }
-    effect->setParameter(kEditorEdit, 0.0f);
+    organ.setParameter(kEditorEdit, 0.0f);
 }
 
 void OrganEditor::runStartUpStep() {
@@ -375,7 +378,7 @@ void OrganEditor::runStartUpStep() {
         display->setBar(float(e) / 1000.0f);
     } else {
         // The start-up silence ends here at the latest, even before 1.5 s of audio were rendered.
-        effect->setParameter(kMute, 0.0f);
+        organ.setParameter(kMute, 0.0f);
         display->setBar(-1.0f);
         display->setLine(1, "===    PLEASE DONATE   ===");
         display->setLine(2, "");
@@ -430,7 +433,7 @@ void OrganEditor::idle() {
     else
         runLamps(now);
     if (CControl* caption = controls[kOutputLevelCaption])
-        caption->setValue(effect->getParameter(kOutputLevel));
+        caption->setValue(organ.getParameter(kOutputLevel));
     elapsed = int32_t(now - openTime);
     AEffGUIEditor::idle();
     display->setDirty(true);

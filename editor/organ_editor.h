@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "core/organ_listener.h"
 #include "editor/notification_mailbox.h"
 #include "kit/control_listener.h"
 #include "kit/gui_editor.h"
@@ -12,19 +13,24 @@
 class CBitmap;
 class CControl;
 class CLcdDisplay;
+class OrganCore;
 
-class OrganEditor : public AEffGUIEditor, public CControlListener {
+class OrganEditor : public AEffGUIEditor, public CControlListener, public OrganView {
 public:
-    // Registers itself with the plug-in object, which owns it from then on.
-    explicit OrganEditor(AudioEffectX* effect);
+    // Registers itself with the organ as the view it notifies, until it goes; the binding that
+    // made it owns it.
+    explicit OrganEditor(OrganCore& organ);
     ~OrganEditor() override;
 
     bool open(void* parentWindow) override;
     void close() override;
     void idle() override;
 
-    // Notifications from the plug-in (any thread) and from the editor's own controls.
+    // Notifications from the organ (any thread) and from the editor's own controls.
     void setParameter(int32_t index, float value) override;
+    // A drag of a control: the organ tells its host.
+    void beginEdit(int32_t index) override;
+    void endEdit(int32_t index) override;
 
     void valueChanged(CDrawContext* context, CControl* control) override;
     int32_t controlModifierClicked(CDrawContext*, CControl*, int32_t) override { return 0; }
@@ -55,6 +61,7 @@ private:
     void detach(int32_t tag);
     CBitmap* bitmap(int32_t id) const;
 
+    OrganCore& organ;
     int32_t currentPanel = 78;
     // Written by the audio thread (-1: light the lamp), otherwise by the user-interface thread.
     std::atomic<int32_t> lampStamp[3] = {};

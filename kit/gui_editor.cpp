@@ -1,20 +1,12 @@
-// The editor base: window rectangle, frame life and the edit gestures towards the host.
+// The editor base: window rectangle, frame life and idle.
 #include "kit/gui_editor.h"
 
 #include "kit/frame.h"
 #include "kit/platform.h"
 
-AEffGUIEditor::AEffGUIEditor(AudioEffectX* effect) : AEffEditor(effect) {}
-
 AEffGUIEditor::~AEffGUIEditor() {
     delete frame;
     frame = nullptr;
-}
-
-bool AEffGUIEditor::getRect(ERect** result) {
-    if (!result) return false;
-    *result = &rect;
-    return true;
 }
 
 bool AEffGUIEditor::open(void* parentWindow) {
@@ -30,14 +22,6 @@ void AEffGUIEditor::close() {
 
 void AEffGUIEditor::idle() {
     if (frame) frame->idle();
-}
-
-void AEffGUIEditor::beginEdit(int32_t index) {
-    if (effect && effect->canParameterBeAutomated(index)) effect->beginEdit(index);
-}
-
-void AEffGUIEditor::endEdit(int32_t index) {
-    if (effect && effect->canParameterBeAutomated(index)) effect->endEdit(index);
 }
 
 void AEffGUIEditor::doIdleStuff() {

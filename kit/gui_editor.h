@@ -1,29 +1,35 @@
-// The editor base the host reaches through effEditGetRect/Open/Close/Idle; holds the frame.
+// The editor base a binding drives: its size, its window's life and idle, and the edit gestures.
 #pragma once
 
 #include <cstdint>
 
-#include "vst/audio_effect.h"
+#include "kit/geometry.h"
 
 class CFrame;
 
-class AEffGUIEditor : public AEffEditor {
+// A binding gives the editor a parent window (an X11 Window id or an HWND), asks its size and
+// calls idle regularly while the window is open; the editor knows no plug-in format.
+class AEffGUIEditor {
 public:
-    explicit AEffGUIEditor(AudioEffectX* effect);
-    ~AEffGUIEditor() override;
+    AEffGUIEditor() = default;
+    virtual ~AEffGUIEditor();
+    AEffGUIEditor(const AEffGUIEditor&) = delete;
+    AEffGUIEditor& operator=(const AEffGUIEditor&) = delete;
 
-    bool getRect(ERect** rect) override;
-    bool open(void* parentWindow) override;
-    void close() override;
+    // The window's rectangle: fixed, known before the window is open.
+    const CRect& getRect() const { return rect; }
+    virtual bool open(void* parentWindow);
+    virtual void close();
     // The kit's part of idle: redraws the views marked for redraw.
-    void idle() override;
+    virtual void idle();
+    bool isOpen() const { return frame != nullptr; }
 
-    // Notifications from the plug-in object and from the editor's own controls.
+    // Notifications from the organ and from the editor's own controls.
     virtual void setParameter(int32_t index, float value) { (void)index; (void)value; }
 
-    // An edit gesture on a host parameter, passed on to the host; other tags are not the host's.
-    virtual void beginEdit(int32_t index);
-    virtual void endEdit(int32_t index);
+    // An edit gesture of a control on its tag, for the editor to pass on.
+    virtual void beginEdit(int32_t index) { (void)index; }
+    virtual void endEdit(int32_t index) { (void)index; }
 
     // The idle processing the controls run while they track the mouse: the editor's idle.
     virtual void doIdleStuff();
@@ -34,8 +40,9 @@ public:
     CFrame* getFrame() const { return frame; }
 
 protected:
-    ERect rect{0, 0, 0, 0};
+    CRect rect{0, 0, 0, 0};
     CFrame* frame = nullptr;
+    void* systemWindow = nullptr;
 
 private:
     bool inIdleStuff = false;

@@ -20,7 +20,7 @@ void EditorTest::SetUp() {
     current = this;
     headless::setTicks(10000);
     plugin = std::make_unique<OrganPlugin>(&EditorTest::hostCallback);
-    editor = static_cast<OrganEditor*>(plugin->getEditor());
+    editor = plugin->getOrganEditor();
     ASSERT_NE(editor, nullptr);
 }
 

@@ -15,7 +15,7 @@
 #include "kit/control.h"
 #include "kit/frame.h"
 #include "kit/headless/headless.h"
-#include "plugin/organ_plugin.h"
+#include "vst/organ_plugin.h"
 
 struct RecordedCall {
     int32_t opcode;

@@ -16,7 +16,7 @@
 #include "kit/control.h"
 #include "kit/frame.h"
 #include "kit/headless/headless.h"
-#include "plugin/organ_plugin.h"
+#include "vst/organ_plugin.h"
 #include "tests/stress/stress_run.h"
 
 namespace {
@@ -66,7 +66,7 @@ void playUntil(OrganPlugin& plugin, const std::atomic<bool>& stop) {
 
 TEST(EditorStress, AudioThreadNotificationsWhileTheWindowIsUsed) {
     OrganPlugin plugin(&host);
-    auto* editor = static_cast<OrganEditor*>(plugin.getEditor());
+    auto* editor = plugin.getOrganEditor();
     static int parentWindow;
     headless::setTicks(0);
     ASSERT_EQ(plugin.dispatcher(effEditOpen, 0, 0, &parentWindow, 0.0f), 1);
@@ -119,7 +119,7 @@ TEST(EditorStress, AudioThreadNotificationsWhileTheWindowIsUsed) {
 
 TEST(EditorStress, TheWindowOpensIdlesAndClosesOverAndOverWhileTheOrganPlays) {
     OrganPlugin plugin(&host);
-    auto* editor = static_cast<OrganEditor*>(plugin.getEditor());
+    auto* editor = plugin.getOrganEditor();
     static int parentWindow;
     headless::setTicks(0);
     // The warm-up ends through the host here, so that the first opening's start-up sequence runs

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "plugin/organ_plugin.h"
+#include "vst/organ_plugin.h"
 
 TEST(ShapeParameter, ValueSelectsTheShapeType) {
     const std::unique_ptr<OrganPlugin> plugin = std::make_unique<OrganPlugin>(nullptr);

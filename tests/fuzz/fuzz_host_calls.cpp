@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "plugin/organ_plugin.h"
+#include "vst/organ_plugin.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "plugin/event_queue.h"
+#include "core/event_queue.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/organ_plugin.h"
+#include "vst/organ_plugin.h"
 #include "params/parameters.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "plugin/organ_plugin.h"
+#include "vst/organ_plugin.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "params/parameters.h"
 #include "params/program_bank.h"
-#include "plugin/organ_plugin.h"
+#include "vst/organ_plugin.h"
 
 namespace {
 

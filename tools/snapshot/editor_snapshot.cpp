@@ -9,7 +9,7 @@
 
 #include "editor/organ_editor.h"
 #include "kit/headless/headless.h"
-#include "plugin/organ_plugin.h"
+#include "vst/organ_plugin.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ bool renderEditorSnapshot(PixelSurface& pixels, std::string& error, const Snapsh
         error = "the editor did not open";
         return false;
     }
-    auto* editor = static_cast<OrganEditor*>(plugin->getEditor());
+    auto* editor = plugin->getOrganEditor();
     for (int i = 0; i < kMaxIdleCalls && editor->isBooting(); ++i) {
         effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
         headless::advanceTicks(kIdleStepMs);

@@ -2,19 +2,19 @@
 #include <cmath>
 
 #include "dsp/lane_choice.h"
-#include "plugin/organ_plugin.h"
+#include "core/organ_core.h"
 
 namespace {
 
 // The events that switch the program or store a parameter into the current program.
 bool needsProgramBank(uint8_t type) {
     return type == ProgramChange || type == SpeedSwitch || type == ManualVolume || type == Drawbar ||
-           type == LearnedSplitpoint;
+           type == LearnedSplitpoint || type == ParameterChange;
 }
 
 }  // namespace
 
-bool OrganPlugin::dispatchEvent(const QueuedEvent& event) {
+bool OrganCore::dispatchEvent(const QueuedEvent& event) {
     // Taken before anything is done, so that an event held back and tried again acts once.
     const bool bank = needsProgramBank(event.type);
     if (bank && !programLock.tryLock()) return false;
@@ -29,8 +29,9 @@ bool OrganPlugin::dispatchEvent(const QueuedEvent& event) {
     };
 
     int m = truncToInt(event.manual);
-    // A learned split key is no MIDI event of its own: the note that taught it lit nothing.
-    if (event.type != LearnedSplitpoint) {
+    // A learned split key is no MIDI event of its own: the note that taught it lit nothing; nor
+    // is a host's parameter change.
+    if (event.type != LearnedSplitpoint && event.type != ParameterChange) {
         if (m <= 0) setParameter(kActivityUpper, 1.0f);
         if (m == 1 || m < 0) setParameter(kActivityLower, 1.0f);
         if (m == 2 || m < 0) setParameter(kActivityPedal, 1.0f);
@@ -79,6 +80,10 @@ bool OrganPlugin::dispatchEvent(const QueuedEvent& event) {
     case LearnedSplitpoint:
         automate(kSplitpoint, event.value1);
         break;
+    case ParameterChange:
+        // The host's own value: stored and applied, and not told back to it.
+        storeParameter(truncToInt(event.value1), event.value2);
+        break;
     case Drawbar: {
         float k = event.value1;
         if (k < 0.0f || k >= static_cast<float>(kDrawbarCount[m])) break;
@@ -94,11 +99,11 @@ bool OrganPlugin::dispatchEvent(const QueuedEvent& event) {
         break;
     }
     if (bank) programLock.unlock();
-    if (automated >= 0) callHost(audioMasterAutomate, automated, 0, nullptr, automatedValue);
+    if (automated >= 0) notifyHost(automated, automatedValue);
     return true;
 }
 
-void OrganPlugin::dispatchDueEvents() {
+void OrganCore::dispatchDueEvents() {
     int done = 0;
     while (done < heldCount && dispatchEvent(heldEvents[done])) ++done;
     for (int i = done; i < heldCount; ++i) heldEvents[i - done] = heldEvents[i];
@@ -114,7 +119,7 @@ void OrganPlugin::dispatchDueEvents() {
 namespace {
 
 // What an absent input channel reads.
-constexpr float kNoInput[OrganPlugin::kMaxRun] = {};
+constexpr float kNoInput[OrganCore::kMaxRun] = {};
 
 // A bad sample from the host is taken as silence so it cannot poison the filters. The same test
 // as std::isfinite, written so that the loop over a run can take four samples at once.
@@ -168,7 +173,7 @@ RowCheck checkRows(const float* const (&rows)[kRows], int32_t frames) {
 
 }  // namespace
 
-void OrganPlugin::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
+void OrganCore::render(const float* const* inputs, float* const* outputs, int32_t sampleFrames) {
     if (lanes::wideLanes()) {
         renderAllAvx2(inputs, outputs, sampleFrames);
         return;
@@ -176,11 +181,12 @@ void OrganPlugin::processReplacing(float** inputs, float** outputs, int32_t samp
     renderAll(inputs, outputs, sampleFrames);
 }
 
-TWX9_BUILT_FOR_AVX2 void OrganPlugin::renderAllAvx2(float** inputs, float** outputs, int32_t sampleFrames) {
+TWX9_BUILT_FOR_AVX2 void OrganCore::renderAllAvx2(const float* const* inputs, float* const* outputs,
+                                                  int32_t sampleFrames) {
     renderAll(inputs, outputs, sampleFrames);
 }
 
-void OrganPlugin::renderAll(float** inputs, float** outputs, int32_t sampleFrames) {
+void OrganCore::renderAll(const float* const* inputs, float* const* outputs, int32_t sampleFrames) {
     takeSampleRate();
     if (sampleFrames <= 0 || !outputs || !outputs[0] || !outputs[1]) return;
     const float* inLeft = inputs ? inputs[0] : nullptr;

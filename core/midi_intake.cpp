@@ -1,7 +1,7 @@
-// MIDI intake: host event lists decoded into queued organ events, with the pedal split.
+// MIDI intake: timed MIDI messages decoded into queued organ events, with the pedal split.
 #include <cmath>
 
-#include "plugin/organ_plugin.h"
+#include "core/organ_core.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ int manualOfChannel(int channelBits) { return channelBits == 1 || channelBits ==
 
 }  // namespace
 
-float OrganPlugin::pitchFactor(int data1, int data2, float benderValue) {
+float OrganCore::pitchFactor(int data1, int data2, float benderValue) {
     const int bend = data2 * 128 + data1;
     int range = truncToInt(12.0f * benderValue);
     // The bend range is 0..12 semitones for the parameter's range; a wild value must not make
@@ -35,20 +35,7 @@ float OrganPlugin::pitchFactor(int data1, int data2, float benderValue) {
     return 1.0f;
 }
 
-int32_t OrganPlugin::processEvents(VstEvents* list) {
-    if (muted) return 0;
-    if (!list) return 1;
-    // The host's array of event pointers runs past the two slots the record declares.
-    VstEvent* const* slots = list->events;
-    for (int32_t i = 0; i < list->numEvents; ++i) {
-        const VstEvent* event = slots[i];
-        if (!event || event->type != kVstMidiType) continue;
-        queueMidi(*reinterpret_cast<const VstMidiEvent*>(event));
-    }
-    return 1;
-}
-
-void OrganPlugin::learnSplit(int key) {
+void OrganCore::learnSplit(int key) {
     splitKey = key;
     // This is the audio thread, which must not wait for the program bank: when a switch on the
     // interface thread holds it, the Splitpoint is stored at the first frame that finds it free,
@@ -57,7 +44,7 @@ void OrganPlugin::learnSplit(int key) {
     if (programLock.tryLock()) {
         storeParameter(kSplitpoint, value);
         programLock.unlock();
-        callHost(audioMasterAutomate, kSplitpoint, 0, nullptr, value);
+        notifyHost(kSplitpoint, value);
     } else if (heldCount < kHeldCapacity) {
         QueuedEvent event{};
         event.type = LearnedSplitpoint;
@@ -69,11 +56,11 @@ void OrganPlugin::learnSplit(int key) {
     splitLearning = false;
 }
 
-void OrganPlugin::queueMidi(const VstMidiEvent& midi) {
-    const int status = static_cast<unsigned char>(midi.midiData[0]);
-    const int data1 = static_cast<unsigned char>(midi.midiData[1]) & 0x7f;
-    const int data2 = static_cast<unsigned char>(midi.midiData[2]) & 0x7f;
-    const int offset = midi.deltaFrames;
+void OrganCore::queueMidi(uint8_t statusByte, uint8_t firstData, uint8_t secondData, int32_t frame) {
+    const int status = statusByte;
+    const int data1 = firstData & 0x7f;
+    const int data2 = secondData & 0x7f;
+    const int offset = frame;
     const int manual = manualOfChannel(status & 0x0f);
     const int split = splitKey;
     const bool belowSplit = split > 0 && manual == 0 && data1 <= split;
@@ -138,7 +125,7 @@ void OrganPlugin::queueMidi(const VstMidiEvent& midi) {
     }
 }
 
-void OrganPlugin::releaseUpperKey(int key, int32_t offset, float splitManual) {
+void OrganCore::releaseUpperKey(int key, int32_t offset, float splitManual) {
     // The note ends where its note-on went, though the split may have moved since: a program
     // change, the host's Splitpoint or learning while the key was down.
     const uint8_t routes = upperKeyRoutes[key];

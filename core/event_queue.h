@@ -1,4 +1,4 @@
-// The ring of MIDI-derived organ events waiting for the sample in which they fall due.
+// The ring of queued organ events (from MIDI or the host) waiting for the frame they fall due in.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,9 @@ enum QueuedEventType : uint8_t {
     // Never queued from MIDI: a learned split key whose Splitpoint could not be stored at once
     // because the program bank was taken; value1 is the parameter value.
     LearnedSplitpoint = 11,
+    // Never from MIDI: a host's parameter change at a frame; value1 is the parameter's index,
+    // value2 its value.
+    ParameterChange = 12,
 };
 
 struct QueuedEvent {

@@ -1,67 +1,41 @@
-// Construction, life cycle, parameters, programs and the texts the host shows.
-#include "plugin/organ_plugin.h"
+// Construction, life cycle, parameters, programs and the texts a host shows.
+#include "core/organ_core.h"
 
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "editor/organ_editor.h"
+#include "core/organ_state.h"
 
 namespace {
 
 // What each manual's volume parameter is multiplied by to give its output gain.
 constexpr float kManualGainScale[kNumManuals] = {0.3f, 0.4f, 0.6f};
 
-constexpr int32_t kUniqueId = ('J' << 24) | ('B' << 16) | ('Q' << 8) | '5';
-
 }  // namespace
 
-AudioEffectX* createEffectInstance(audioMasterCallback host) {
-    // No exception may reach the host: an instance that cannot be built is simply not there.
-    try {
-        return new (std::nothrow) OrganPlugin(host);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-OrganPlugin::OrganPlugin(audioMasterCallback host)
-    : AudioEffectX(host, kNumPrograms, kNumParameters), chain(params) {
+OrganCore::OrganCore(float sampleRate) : chain(params) {
     muted = true;
     warmedUp = false;
-    if (host) {
-        setNumInputs(2);
-        setNumOutputs(2);
-        canDoubleReplacing(false);
-        canProcessReplacing(true);
-        isSynth(true);
-        noTail(false);
-        setUniqueID(kUniqueId);
-    }
     resetRuntimeState();
     voiceManager = new (std::nothrow) VoiceManager(11);
     chain.createDelayLines();
-    setSampleRate(updateSampleRate());
+    setSampleRate(sampleRate);
     // Nothing renders yet: the organ is tuned to the host's rate before its first program.
     takeSampleRate();
     fillFactoryBank(programs);
     selectProgram(0);
-    organEditor = new (std::nothrow) OrganEditor(this);
     suspend();
 }
 
-OrganPlugin::~OrganPlugin() {
+OrganCore::~OrganCore() {
+    // The delay lines go with the chain, a member.
     delete voiceManager;
     voiceManager = nullptr;
-    // The delay lines go with the chain, a member. The editor goes before the rest of the
-    // object, while everything it may still ask for exists.
-    delete editor;
-    editor = nullptr;
-    organEditor = nullptr;
 }
 
-void OrganPlugin::resetRuntimeState() {
+void OrganCore::resetRuntimeState() {
     sampleCounter = 0;
     lastMono = 0.0f;
     splitLearning = false;
@@ -74,15 +48,15 @@ void OrganPlugin::resetRuntimeState() {
     meterMono = 0.0f;
 }
 
-void OrganPlugin::setSampleRate(float rate) {
+void OrganCore::setSampleRate(float rate) {
     // A host that sends nonsense keeps the rate it had; every rate-derived value stays sane.
     if (!(rate > 0.0f) || !std::isfinite(rate)) return;
-    AudioEffectX::setSampleRate(rate);
+    hostRate.store(rate, std::memory_order_relaxed);
     requestedRate.store(rate, std::memory_order_relaxed);
     rateSerial.fetch_add(1, std::memory_order_release);
 }
 
-void OrganPlugin::carryOutSampleRate(uint32_t serial) {
+void OrganCore::carryOutSampleRate(uint32_t serial) {
     ratesTaken = serial;
     // At least the rate stored before this serial; a later one comes again with its own.
     const float rate = requestedRate.load(std::memory_order_relaxed);
@@ -91,21 +65,21 @@ void OrganPlugin::carryOutSampleRate(uint32_t serial) {
     chain.setSampleRate(rate);
 }
 
-void OrganPlugin::suspend() {
+void OrganCore::suspend() {
     if (voiceManager) voiceManager->silenceAll();
     muted = true;
     chain.suspend();
 }
 
-void OrganPlugin::resume() {
+void OrganCore::resume() {
     if (warmedUp) muted = false;
 }
 
-void OrganPlugin::notifyEditor(int32_t index, float value) {
-    if (organEditor) organEditor->setParameter(index, value);
+void OrganCore::notifyEditor(int32_t index, float value) {
+    if (OrganView* editor = view.load(std::memory_order_acquire)) editor->setParameter(index, value);
 }
 
-void OrganPlugin::setParameter(int32_t index, float value) {
+void OrganCore::setParameter(int32_t index, float value) {
     if (!std::isfinite(value)) return;
     if (index >= 0 && index < kNumParameters) {
         programLock.lock();
@@ -146,26 +120,45 @@ void OrganPlugin::setParameter(int32_t index, float value) {
     }
 }
 
-void OrganPlugin::storeParameter(int32_t index, float value) {
+void OrganCore::editParameter(int32_t index, float value) {
+    setParameter(index, value);
+    if (index >= 0 && index < kNumParameters) notifyHost(index, value);
+}
+
+void OrganCore::beginGesture(int32_t index) {
+    if (listener && index >= 0 && index < kNumParameters) listener->gestureBegan(index);
+}
+
+void OrganCore::endGesture(int32_t index) {
+    if (listener && index >= 0 && index < kNumParameters) listener->gestureEnded(index);
+}
+
+void OrganCore::queueParameter(int32_t index, float value, int32_t frame) {
+    // As setParameter: a value that is not finite, or an index without a parameter, is nothing.
+    if (!std::isfinite(value) || index < 0 || index >= kNumParameters) return;
+    events.push(ParameterChange, frame, static_cast<float>(index), value, -1.0f);
+}
+
+void OrganCore::storeParameter(int32_t index, float value) {
     programs[currentProgram.load(std::memory_order_relaxed)].values[index] = value;
     applyParameter(index, value);
 }
 
-void OrganPlugin::mixTables(int manual, uint8_t* deferredMixes) {
+void OrganCore::mixTables(int manual, uint8_t* deferredMixes) {
     if (deferredMixes)
         *deferredMixes = static_cast<uint8_t>(*deferredMixes | (1u << manual));
     else
         tables.mixManualTables(manual, params);
 }
 
-void OrganPlugin::updateClickLevels(uint8_t* deferredMixes) {
+void OrganCore::updateClickLevels(uint8_t* deferredMixes) {
     if (deferredMixes)
         *deferredMixes = static_cast<uint8_t>(*deferredMixes | kDeferredClickLevels);
     else
         tables.updateClickLevels(params);
 }
 
-void OrganPlugin::applyParameter(int32_t index, float value, uint8_t* deferredMixes) {
+void OrganCore::applyParameter(int32_t index, float value, uint8_t* deferredMixes) {
     params.set(index, value);
     const ParameterInfo& info = kParameters[index];
     const int manual = info.manual;
@@ -214,7 +207,7 @@ void OrganPlugin::applyParameter(int32_t index, float value, uint8_t* deferredMi
     notifyEditor(index, value);
 }
 
-float OrganPlugin::getParameter(int32_t index) {
+float OrganCore::getParameter(int32_t index) const {
     if (index >= 0 && index < kNumParameters) return params[index];
     if (index == kOutputLevel) {
         if (meterMono.load(std::memory_order_relaxed) == 0.0f) return 0.0f;
@@ -224,14 +217,14 @@ float OrganPlugin::getParameter(int32_t index) {
     return 0.0f;
 }
 
-void OrganPlugin::setProgram(int32_t program) {
+void OrganCore::setProgram(int32_t program) {
     if (program < 0 || program >= kNumPrograms) return;
     programLock.lock();
     selectProgram(program);
     programLock.unlock();
 }
 
-void OrganPlugin::selectProgram(int32_t program) {
+void OrganCore::selectProgram(int32_t program) {
     currentProgram.store(program, std::memory_order_relaxed);
     // Each manual's tables are mixed once, from the program's final values, instead of once per
     // drawbar, and the click levels computed once: both are functions of the values alone, so
@@ -247,15 +240,17 @@ void OrganPlugin::selectProgram(int32_t program) {
         if (mixes & (1u << manual)) tables.mixManualTables(manual, params);
     if (mixes & kDeferredClickLevels) tables.updateClickLevels(params);
     notifyEditor(kProgramSelect, static_cast<float>(program));
+    if (listener) listener->programChanged(program);
 }
 
-void OrganPlugin::setProgramName(char* name) {
+void OrganCore::setProgramName(const char* name, std::size_t capacity) {
     if (!name) return;
-    // Hosts may hand over an unterminated buffer; read no further than the 24 bytes of a host's
-    // program name, one past the longest name, which tells where a character is cut.
-    char copy[kVstMaxProgNameLen + 1];
+    // Hosts may hand over an unterminated buffer; read no further than its end, nor than one
+    // past the longest name, which tells where a character is cut.
+    char copy[kProgramNameLength + 2];
+    const std::size_t limit = capacity < kProgramNameLength + 1 ? capacity : kProgramNameLength + 1;
     std::size_t length = 0;
-    while (length < kVstMaxProgNameLen && name[length]) ++length;
+    while (length < limit && name[length]) ++length;
     std::memcpy(copy, name, length);
     copy[length] = 0;
     programLock.lock();
@@ -263,59 +258,61 @@ void OrganPlugin::setProgramName(char* name) {
     setProgramNameText(programs[program], copy);
     programLock.unlock();
     notifyEditor(kProgramSelect, static_cast<float>(program));
+    if (listener) listener->allValuesChanged();
 }
 
-void OrganPlugin::getProgramName(char* name) {
-    copyHostText(name, programs[getProgram()].name, kVstMaxProgNameLen);
-}
-
-bool OrganPlugin::getProgramNameIndexed(int32_t, int32_t index, char* text) {
-    if (index < 0 || index >= kNumPrograms) return false;
-    copyHostText(text, programs[index].name, kVstMaxProgNameLen);
+bool OrganCore::programName(int32_t program, char* text, std::size_t capacity) const {
+    if (program < 0 || program >= kNumPrograms || !text || capacity == 0) return false;
+    copyHostText(text, programs[program].name, capacity);
     return true;
 }
 
-void OrganPlugin::getParameterName(int32_t index, char* text) {
+float OrganCore::programValue(int32_t program, int32_t index) const {
+    if (program < 0 || program >= kNumPrograms || index < 0 || index >= kNumParameters) return 0.0f;
+    return programs[program].values[index];
+}
+
+void OrganCore::parameterName(int32_t index, char* text) const {
     copyHostText(text, index >= 0 && index < kNumParameters ? kParameters[index].name : "---");
 }
 
-void OrganPlugin::getParameterLabel(int32_t index, char* text) { getParameterName(index, text); }
+void OrganCore::parameterLabel(int32_t index, char* text) const { parameterName(index, text); }
 
-void OrganPlugin::getParameterDisplay(int32_t index, char* text) {
+void OrganCore::parameterDisplay(int32_t index, char* text) const {
+    parameterDisplayOf(index, index >= 0 && index < kNumParameters ? params[index] : 0.0f, text);
+}
+
+void OrganCore::parameterDisplayOf(int32_t index, float value, char* text) {
     if (index < 0 || index >= kNumParameters) {
         copyHostText(text, "---");
         return;
     }
-    formatDisplay(kParameters[index].display, params[index], text);
+    formatDisplay(kParameters[index].display, value, text);
 }
 
-bool OrganPlugin::getOutputProperties(int32_t index, VstPinProperties* properties) {
-    if (index != 0 && index != 1) return false;
-    copyHostText(properties->label, "TWX9", sizeof(properties->label));
-    copyHostText(properties->shortLabel, "TWX9", sizeof(properties->shortLabel));
-    properties->flags = kVstPinIsActive | kVstPinIsStereo;
+std::vector<uint8_t> OrganCore::saveState() const {
+    // A copy under the lock: the audio thread may be storing a MIDI controller's value.
+    programLock.lock();
+    const int32_t program = currentProgram.load(std::memory_order_relaxed);
+    std::vector<uint8_t> blob = organState::encode(programs, program);
+    programLock.unlock();
+    return blob;
+}
+
+bool OrganCore::loadState(const uint8_t* data, std::size_t size, std::string* why) {
+    // Read and checked whole into a bank of its own first: a state refused anywhere changes
+    // nothing of the organ.
+    OrganProgram loaded[kNumPrograms];
+    int32_t program = 0;
+    std::string reason;
+    if (!organState::decode(data, size, loaded, program, reason)) {
+        if (why) *why = reason;
+        return false;
+    }
+    programLock.lock();
+    for (int p = 0; p < kNumPrograms; ++p) programs[p] = loaded[p];
+    selectProgram(program);
+    programLock.unlock();
+    if (listener) listener->allValuesChanged();
     return true;
-}
-
-bool OrganPlugin::getEffectName(char* name) {
-    copyHostText(name, "TWX9", kVstMaxEffectNameLen);
-    return true;
-}
-
-bool OrganPlugin::getVendorString(char* text) {
-    copyHostText(text, "Klingelstein Sonax", kVstMaxVendorStrLen);
-    return true;
-}
-
-bool OrganPlugin::getProductString(char* text) {
-    copyHostText(text, "TWX9", kVstMaxProductStrLen);
-    return true;
-}
-
-int32_t OrganPlugin::canDo(char* text) {
-    static const char* const kAbilities[] = {"receiveVstEvents", "receiveVstMidiEvent",
-                                             "sendVstMidiEvent"};
-    for (const char* ability : kAbilities)
-        if (std::strcmp(text, ability) == 0) return 1;
-    return -1;
 }

@@ -1,5 +1,5 @@
 // The fixed event ring: constant-time push with a running span, and a per-sample pop.
-#include "plugin/event_queue.h"
+#include "core/event_queue.h"
 
 void EventQueue::clear() {
     for (int i = 0; i < kCapacity; ++i) {

@@ -1,0 +1,185 @@
+// The whole organ, known to no plug-in format: every binding is a thin adapter over this.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/event_queue.h"
+#include "core/organ_listener.h"
+#include "core/program_lock.h"
+#include "effects/signal_chain.h"
+#include "engine/voice_manager.h"
+#include "engine/wave_tables.h"
+#include "params/parameter_values.h"
+#include "params/parameters.h"
+#include "params/program_bank.h"
+
+// Threads: render, queueMidi and queueParameter belong to the host's audio thread; everything
+// else to its interface thread, unless said otherwise. A binding passes its host's calls on
+// as they come; what the organ must carry out on the audio thread it records itself.
+class OrganCore {
+public:
+    // Tuned to `sampleRate` before its first program is applied (a rate that is not positive
+    // and finite leaves 44100).
+    explicit OrganCore(float sampleRate = 44100.0f);
+    ~OrganCore();
+    OrganCore(const OrganCore&) = delete;
+    OrganCore& operator=(const OrganCore&) = delete;
+
+    // Who hears of changes: the binding (host notifications) and the editor (what it draws).
+    // Set while nothing renders; null for none.
+    void setListener(OrganListener* newListener) { listener = newListener; }
+    void setView(OrganView* newView) { view.store(newView, std::memory_order_release); }
+
+    // Life cycle.
+    void setSampleRate(float rate);
+    float getSampleRate() const { return hostRate.load(std::memory_order_relaxed); }
+    // The longest block the host will render; the organ renders any length anyway.
+    void setMaxBlock(int32_t frames) { maxBlock = frames; }
+    int32_t getMaxBlock() const { return maxBlock; }
+    void suspend();
+    void resume();
+
+    // Audio thread: MIDI and parameter changes at a frame of the next block (a frame past its
+    // end falls due in its last frame, a negative one in its first). MIDI is taken only while
+    // the organ listens (acceptsMidi); a parameter change always.
+    bool acceptsMidi() const { return !muted.load(std::memory_order_relaxed); }
+    void queueMidi(uint8_t status, uint8_t data1, uint8_t data2, int32_t frame);
+    void queueParameter(int32_t index, float value, int32_t frame);
+    // Two inputs (either or both may be null: silence) and two outputs.
+    void render(const float* const* inputs, float* const* outputs, int32_t frames);
+
+    // Parameters 0..65 and the pseudo-parameters above them, as the editor and the host set them;
+    // takes effect at once (between blocks).
+    void setParameter(int32_t index, float value);
+    float getParameter(int32_t index) const;
+    // The editor's edit of a parameter: set, then the host is told (parameterChanged).
+    void editParameter(int32_t index, float value);
+    void beginGesture(int32_t index);
+    void endGesture(int32_t index);
+
+    // Texts, each into a buffer of kMaxHostText bytes; "---" for an index without a parameter.
+    void parameterName(int32_t index, char* text) const;
+    void parameterLabel(int32_t index, char* text) const;
+    void parameterDisplay(int32_t index, char* text) const;
+    // The display text of any value of a parameter.
+    static void parameterDisplayOf(int32_t index, float value, char* text);
+
+    // Programs: 0..31; a bad number is ignored.
+    int32_t getProgram() const { return currentProgram.load(std::memory_order_relaxed); }
+    void setProgram(int32_t program);
+    // The current program's new name: at most `capacity` bytes are read (an unterminated
+    // buffer ends there), cut to 23 bytes, never inside a UTF-8 character.
+    void setProgramName(const char* name, std::size_t capacity = kMaxHostText);
+    // Program `program`'s name into `text` of `capacity` bytes; false for a bad number.
+    bool programName(int32_t program, char* text, std::size_t capacity) const;
+    // A stored value of a program, for a binding that lists what a program sets.
+    float programValue(int32_t program, int32_t index) const;
+
+    // The whole state (every program's values and names, the current program) in the
+    // organ's own format, and back. A state that cannot be taken changes nothing and says why.
+    static constexpr std::size_t kStateSize = 12 + kNumPrograms * (4 * kNumParameters + kProgramNameLength + 1);
+    std::vector<uint8_t> saveState() const;
+    bool loadState(const uint8_t* data, std::size_t size, std::string* why = nullptr);
+
+    // The bend factor of a pitch-bend message under the current bend range.
+    static float pitchFactor(int data1, int data2, float benderValue);
+
+    // For tests that look inside.
+    bool isMuted() const { return muted.load(std::memory_order_relaxed); }
+    bool isWarmedUp() const { return warmedUp.load(std::memory_order_relaxed); }
+    int32_t getSplitKey() const { return splitKey.load(std::memory_order_relaxed); }
+    bool isSplitLearning() const { return splitLearning.load(std::memory_order_relaxed); }
+    EventQueue& eventQueue() { return events; }
+    const WaveTables& waveTables() const { return tables; }
+
+    // The longest run of frames the render loop hands to the voices and the chain at once.
+    static constexpr int32_t kMaxRun = VoiceManager::kMaxRun;
+
+private:
+    // render after its dispatch, and the same built for AVX2.
+    void renderAll(const float* const* inputs, float* const* outputs, int32_t sampleFrames);
+    void renderAllAvx2(const float* const* inputs, float* const* outputs, int32_t sampleFrames);
+    void resetRuntimeState();
+    // Audio thread, at the start of each block: carries out the last rate the host set.
+    void takeSampleRate() {
+        const uint32_t serial = rateSerial.load(std::memory_order_acquire);
+        if (serial != ratesTaken) carryOutSampleRate(serial);
+    }
+    void carryOutSampleRate(uint32_t serial);
+    // Both with the program lock held.
+    void selectProgram(int32_t program);
+    void storeParameter(int32_t index, float value);
+    // With deferredMixes, a manual whose tables need mixing is only marked there (bit = manual),
+    // and so are the click levels.
+    void applyParameter(int32_t index, float value, uint8_t* deferredMixes = nullptr);
+    void mixTables(int manual, uint8_t* deferredMixes);
+    void updateClickLevels(uint8_t* deferredMixes);
+    // In deferredMixes beside the manuals' bits 1 to 3: the click levels need computing.
+    static constexpr uint8_t kDeferredClickLevels = 1u << 4;
+    void notifyEditor(int32_t index, float value);
+    void notifyHost(int32_t index, float value) {
+        if (listener) listener->parameterChanged(index, value);
+    }
+    void releaseUpperKey(int key, int32_t offset, float splitManual);
+    void learnSplit(int key);
+    // False when the event needs the program bank and the bank is taken: nothing was done.
+    bool dispatchEvent(const QueuedEvent& event);
+    // This frame's events, after those held back at earlier frames.
+    void dispatchDueEvents();
+
+    // Created first, as by-value members, in the order the construction needs.
+    ParameterValues params;
+    SignalChain chain;
+    OrganProgram programs[kNumPrograms];
+    // The current program number: either thread may read it while the other switches; written
+    // only with the lock held.
+    std::atomic<int32_t> currentProgram{0};
+    mutable ProgramLock programLock;
+    // Audio thread: events that fell due while the bank was taken, and every later one, in
+    // their order, tried again at the next frame. The bank is held for one switch at a time,
+    // a few frames at most, so few ever wait; past this many the newest is lost, as in a full
+    // queue.
+    static constexpr int kHeldCapacity = 64;
+    QueuedEvent heldEvents[kHeldCapacity];
+    int heldCount = 0;
+    float lastMono = 0.0f;
+    EventQueue events;
+    std::atomic<int32_t> splitKey{0};
+    std::atomic<bool> splitLearning{false};
+    // Per key of the upper manual's channels, which manuals its note-ons went to; the intake's
+    // own memory, on the audio thread.
+    static constexpr uint8_t kRoutedToUpper = 1, kRoutedToPedal = 2;
+    uint8_t upperKeyRoutes[128] = {};
+    std::atomic<bool> muted{true};
+    std::atomic<bool> warmedUp{false};
+    std::atomic<int32_t> sampleCounter{0};
+    // The rate the host set last (a nonsense rate keeps the one before).
+    std::atomic<float> hostRate{44100.0f};
+    int32_t maxBlock = 1024;
+    // A rate change rebuilds what the render loop is reading (filter tunings, delay positions,
+    // oscillator steps), so the host's request is recorded and carried out by the audio thread
+    // before the next block, as the voice pool's requests are.
+    std::atomic<float> requestedRate{44100.0f};
+    std::atomic<uint32_t> rateSerial{0};
+    uint32_t ratesTaken = 0;
+    float renderRate = 44100.0f;  // audio thread: the rate the organ is tuned to
+    WaveTables tables;
+    VoiceManager* voiceManager = nullptr;
+    OrganListener* listener = nullptr;
+    std::atomic<OrganView*> view{nullptr};
+
+    // Kept after each frame for the editor's level meter (read on the user-interface thread).
+    std::atomic<float> outputLeft{0.0f};
+    std::atomic<float> outputRight{0.0f};
+    std::atomic<float> meterMono{0.0f};
+
+    // The render loop's room for one run of frames in which no event falls due.
+    float runUpper[kMaxRun];
+    float runLower[kMaxRun];
+    float runPedal[kMaxRun];
+    int32_t runCounters[kMaxRun];
+};
