@@ -299,6 +299,13 @@ std::vector<uint8_t> OrganCore::saveState() const {
     return blob;
 }
 
+bool OrganCore::saveStateInto(uint8_t* out, std::size_t capacity) const {
+    if (!out || capacity < kStateSize || !programLock.tryLock()) return false;
+    organState::encodeInto(programs, currentProgram.load(std::memory_order_relaxed), out);
+    programLock.unlock();
+    return true;
+}
+
 bool OrganCore::loadState(const uint8_t* data, std::size_t size, std::string* why) {
     // Read and checked whole into a bank of its own first: a state refused anywhere changes
     // nothing of the organ.

@@ -83,6 +83,9 @@ public:
     // organ's own format, and back. A state that cannot be taken changes nothing and says why.
     static constexpr std::size_t kStateSize = 12 + kNumPrograms * (4 * kNumParameters + kProgramNameLength + 1);
     std::vector<uint8_t> saveState() const;
+    // The same blob into `out` of `capacity` bytes, for the audio thread: allocates nothing and
+    // never waits; false (nothing written) when the bank is taken or the room too small.
+    bool saveStateInto(uint8_t* out, std::size_t capacity) const;
     bool loadState(const uint8_t* data, std::size_t size, std::string* why = nullptr);
 
     // The bend factor of a pitch-bend message under the current bend range.
