@@ -82,6 +82,8 @@ public:
     std::vector<OrganMessage> messages() const;
     std::vector<std::vector<uint8_t>> banks() const;
     void clearMessages() { notified.clear(); }
+    // The same as the atoms themselves, for a UI's port_event.
+    const std::vector<std::vector<uint8_t>>& notifiedAtoms() const { return notified; }
 
     // The state interface, called as a host calls it.
     std::vector<uint8_t> saveBlob();
