@@ -101,18 +101,32 @@ void Lv2OrganPlugin::takeControlPorts() {
     }
     // The program first, so that a preset (a program and its values) ends with its values. Both
     // go through the organ's queue: the audio thread never waits for the program bank.
+    int32_t selected = -1;
     if (programPort && bitsOf(*programPort) != seenProgram) {
         seenProgram = bitsOf(*programPort);
         const float value = *programPort;
         if (std::isfinite(value)) {
             const float clamped = value < 0.0f ? 0.0f : (value > kNumPrograms - 1 ? kNumPrograms - 1 : value);
-            organ.queueMidi(0xc0, static_cast<uint8_t>(clamped), 0, 0);
+            selected = static_cast<int32_t>(clamped);
+            organ.queueMidi(0xc0, static_cast<uint8_t>(selected), 0, 0);
         }
     }
+    bool valuesChanged = false;
+    bool changedNow[kNumParameters] = {};
     for (int32_t i = 0; i < kNumParameters; ++i) {
         if (!parameterPorts[i] || bitsOf(*parameterPorts[i]) == seenParameters[i]) continue;
         seenParameters[i] = bitsOf(*parameterPorts[i]);
-        organ.queueParameter(i, *parameterPorts[i], 0);
+        changedNow[i] = valuesChanged = true;
+    }
+    // A program alone is the program's own values, whatever the ports still hold. A program with
+    // values in the same block is a preset or a restored session: the ports are what the host
+    // means, so each one the program does not already hold is applied, changed or not.
+    const bool preset = selected >= 0 && valuesChanged;
+    for (int32_t i = 0; i < kNumParameters; ++i) {
+        if (!parameterPorts[i]) continue;
+        const float value = *parameterPorts[i];
+        if (changedNow[i] || (preset && bitsOf(value) != bitsOf(organ.programValue(selected, i))))
+            organ.queueParameter(i, value, 0);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <lv2/state/state.h>
 
 #include "core/organ_core.h"
+#include "params/program_bank.h"
 #include "tests/host/test_host.h"
 #include "tests/lv2/lv2_test_host.h"
 
@@ -188,8 +189,10 @@ struct Step {
     std::vector<TestHost::Midi> midi;
     int32_t parameter = -1;  // a host's change before the block, or -1
     float value = 0.0f;
-    int32_t program = -1;    // a host's program selection before the block, or -1
+    int32_t program = -1;    // a host's program selection before the block (first), or -1
     uint32_t frames = 512;
+    // A preset before the block: these values with the program (the VST host sets them all).
+    const float* preset = nullptr;
 };
 
 void expectSameSound(Lv2World& lv2, double rate, uint32_t block, const std::vector<Step>& steps) {
@@ -206,13 +209,17 @@ void expectSameSound(Lv2World& lv2, double rate, uint32_t block, const std::vect
     for (std::size_t s = 0; s < steps.size(); ++s) {
         SCOPED_TRACE(s);
         const Step& step = steps[s];
-        if (step.parameter >= 0) {
-            vst.setParameter(step.parameter, step.value);
-            host.parameter(step.parameter) = step.value;
-        }
         if (step.program >= 0) {
             vst.dispatch(effSetProgram, 0, step.program);
             host.control(lv2port::kProgram) = float(step.program);
+        }
+        for (int32_t i = 0; step.preset && i < kNumParameters; ++i) {
+            vst.setParameter(i, step.preset[i]);
+            host.parameter(i) = step.preset[i];
+        }
+        if (step.parameter >= 0) {
+            vst.setParameter(step.parameter, step.value);
+            host.parameter(step.parameter) = step.value;
         }
         if (!step.midi.empty()) vst.sendMidi(step.midi);
         for (const TestHost::Midi& m : step.midi) host.sendMidi({{m.status, m.data1, m.data2, m.offset}});
@@ -247,6 +254,21 @@ TEST_F(Lv2Edition, HostChangesAndMidiControllersBetweenBlocksSoundAsInTheVstEdit
                         {{{0xb0, 1, 127, 100}}, -1, 0.0f, -1, 8192},  // the rotor switch by MIDI
                         {{{0xc0, 3, 0, 0}, {0x90, 72, 100, 1}}, -1, 0.0f, -1, 4096},
                         {{}, kMono, 1.0f, -1, 2048},
+                    });
+}
+
+TEST_F(Lv2Edition, APresetOfAnotherRegistrationSoundsAsTheVstEditionGivenAllItsValues) {
+    // Program 4's registration under program 9's number: the values the ports already hold
+    // (those of program 0, many of them) count as much as those that changed. A program and
+    // values in the same block are a preset; a program alone plays its own values.
+    OrganProgram bank[kNumPrograms];
+    fillFactoryBank(bank);
+    expectSameSound(lv2, 44100.0, 512,
+                    {
+                        {{{0x90, 60, 100, 0}, {0x91, 48, 100, 0}}},
+                        {{}, -1, 0.0f, 9, 8192, bank[4].values},
+                        {{}, -1, 0.0f, 9, 4096, bank[0].values},
+                        {{}, -1, 0.0f, 2, 4096},  // a program alone: its own values, whatever the ports hold
                     });
 }
 
