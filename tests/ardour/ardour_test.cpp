@@ -282,4 +282,31 @@ TEST_F(ArdourSession, ExportMatchesTwx9RenderOfTheSamePhrase) {
                 a, r, worst, peak, std::sqrt(error / energy));
 }
 
+TEST_F(ArdourSession, AMidiProgramChangeShowsAsCurrentProgramAndStaysWithTheProject) {
+#ifndef TWX9_LV2_BUNDLE_PATH
+    GTEST_SKIP() << "this build made no LV2 bundle";
+#endif
+    const std::string session = scratch.path("program-session"), log = scratch.path("program.log");
+    std::string said;
+    for (const char* step : {"change", "reload"}) {
+        std::vector<std::string> settings = environment;
+        settings.insert(settings.end(), {"TWX9_SESSION=" + session, std::string("TWX9_STEP=") + step,
+                                         "LV2_PATH=" + lv2 + ":/usr/lib/lv2"});
+        // Like the exports, a run that aborts on Ardour's heap check after its last word is taken
+        // by what it said.
+        const int status = runWith({kLuaTool, sourcePath("lv2_program_change.lua")}, settings, log, 120);
+        said = readText(log);
+        const bool spoke = said.find(step == std::string("change") ? "changed:" : "reopened:") != std::string::npos;
+        if (status != 128 + SIGABRT || !spoke) {
+            ASSERT_EQ(status, 0) << said;
+        }
+    }
+    // Warm, program 0 (half the click); after program change 7 (no click) the organ reports it
+    // on Current program, while Ardour's own Program and Click controls stay where they were.
+    EXPECT_NE(said.find("before: program=0 current=0 click=0.5"), std::string::npos) << said;
+    EXPECT_NE(said.find("changed: program=0 current=7 click=0.5"), std::string::npos) << said;
+    // Reopened, the organ plays program 7 again: the state, not the controls, decides.
+    EXPECT_NE(said.find("reopened: program=0 current=7 click=0.5"), std::string::npos) << said;
+}
+
 }  // namespace
