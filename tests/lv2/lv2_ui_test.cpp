@@ -30,8 +30,15 @@ struct Written {
 // before its next block, what the plug-in reports reaches the UI after it.
 class Lv2UiSession : public ::testing::Test {
 protected:
+    // One connection for the whole run, as a host keeps its own: an X server that sees its last
+    // client go resets, and refuses connections for a moment, the UI's own among them.
+    static void SetUpTestSuite() { display = XOpenDisplay(nullptr); }
+    static void TearDownTestSuite() {
+        if (display) XCloseDisplay(display);
+        display = nullptr;
+    }
+
     void SetUp() override {
-        display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr) << "no X display";
         const int screen = DefaultScreen(display);
         parent = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 800, 500, 0,
@@ -59,10 +66,8 @@ protected:
     void TearDown() override {
         closeUi();
         if (library) dlclose(library);
-        if (display) {
-            XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
+        if (display && parent) XDestroyWindow(display, parent);
+        if (display) XSync(display, False);
     }
 
     void openUi() {
@@ -161,7 +166,7 @@ protected:
 
     Lv2World lv2;
     Lv2Host plugin{lv2};
-    Display* display = nullptr;
+    static Display* display;
     ::Window parent = 0, widget = 0;
     void* library = nullptr;
     const LV2UI_Descriptor* descriptor = nullptr;
@@ -174,6 +179,8 @@ protected:
     std::vector<std::pair<uint32_t, bool>> touches;
     std::vector<Written> written;
 };
+
+Display* Lv2UiSession::display = nullptr;
 
 TEST_F(Lv2UiSession, TheUiOpensInsideTheHostsWindowAtTheEditorsSizeAndCloses) {
     openUi();
