@@ -120,25 +120,6 @@ void OrganCore::setParameter(int32_t index, float value) {
     }
 }
 
-void OrganCore::editParameter(int32_t index, float value) {
-    setParameter(index, value);
-    if (index >= 0 && index < kNumParameters) notifyHost(index, value);
-}
-
-void OrganCore::beginGesture(int32_t index) {
-    if (listener && index >= 0 && index < kNumParameters) listener->gestureBegan(index);
-}
-
-void OrganCore::endGesture(int32_t index) {
-    if (listener && index >= 0 && index < kNumParameters) listener->gestureEnded(index);
-}
-
-void OrganCore::queueParameter(int32_t index, float value, int32_t frame) {
-    // As setParameter: a value that is not finite, or an index without a parameter, is nothing.
-    if (!std::isfinite(value) || index < 0 || index >= kNumParameters) return;
-    events.push(ParameterChange, frame, static_cast<float>(index), value, -1.0f);
-}
-
 void OrganCore::storeParameter(int32_t index, float value) {
     programs[currentProgram.load(std::memory_order_relaxed)].values[index] = value;
     applyParameter(index, value);
@@ -158,7 +139,8 @@ void OrganCore::updateClickLevels(uint8_t* deferredMixes) {
         tables.updateClickLevels(params);
 }
 
-void OrganCore::applyParameter(int32_t index, float value, uint8_t* deferredMixes) {
+// Inline where it can be: a program switch applies 66 in a row, which costs a third more as calls.
+inline void OrganCore::applyParameter(int32_t index, float value, uint8_t* deferredMixes) {
     params.set(index, value);
     const ParameterInfo& info = kParameters[index];
     const int manual = info.manual;
@@ -322,4 +304,23 @@ bool OrganCore::loadState(const uint8_t* data, std::size_t size, std::string* wh
     programLock.unlock();
     if (listener) listener->allValuesChanged();
     return true;
+}
+
+void OrganCore::editParameter(int32_t index, float value) {
+    setParameter(index, value);
+    if (index >= 0 && index < kNumParameters) notifyHost(index, value);
+}
+
+void OrganCore::beginGesture(int32_t index) {
+    if (listener && index >= 0 && index < kNumParameters) listener->gestureBegan(index);
+}
+
+void OrganCore::endGesture(int32_t index) {
+    if (listener && index >= 0 && index < kNumParameters) listener->gestureEnded(index);
+}
+
+void OrganCore::queueParameter(int32_t index, float value, int32_t frame) {
+    // As setParameter: a value that is not finite, or an index without a parameter, is nothing.
+    if (!std::isfinite(value) || index < 0 || index >= kNumParameters) return;
+    events.push(ParameterChange, frame, static_cast<float>(index), value, -1.0f);
 }

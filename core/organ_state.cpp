@@ -60,7 +60,7 @@ bool decode(const uint8_t* data, std::size_t size, OrganProgram (&programs)[kNum
         return false;
     }
     if (std::memcmp(data, kMagic, 4) != 0) {
-        why = "not a TWX9 state: its first four bytes are not \"TWX9\"";
+        why = "wrong magic: the first four bytes are not \"TWX9\", so this is no TWX9 state";
         return false;
     }
     const uint32_t version = wordAt(data + 4);

@@ -19,7 +19,7 @@ version=$(sed -n 's/^project(TWX9 VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.tx
 # The builds talk on the error stream, so that the standard output names only the archives.
 {
   [ -f "$native/CMakeCache.txt" ] || cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release
-  cmake --build "$native" -j"$jobs" --target TWX9 twx9-render twx9_lv2_plugin twx9_lv2_ui
+  cmake --build "$native" -j"$jobs" --target TWX9 twx9-render twx9_lv2_plugin twx9_lv2_ui_module
   [ -f "$windows/CMakeCache.txt" ] ||
     cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
   cmake --build "$windows" -j"$jobs" --target TWX9
