@@ -91,6 +91,11 @@ public:
     // The bend factor of a pitch-bend message under the current bend range.
     static float pitchFactor(int data1, int data2, float benderValue);
 
+    // For a model of the organ that never renders (an LV2 UI, apart from the plug-in that plays):
+    // the output level the playing organ reports, which getParameter(kOutputLevel) then answers
+    // instead of this organ's own. Interface thread; a level that is not finite is ignored.
+    void showOutputLevel(float level);
+
     // For tests that look inside.
     bool isMuted() const { return muted.load(std::memory_order_relaxed); }
     bool isWarmedUp() const { return warmedUp.load(std::memory_order_relaxed); }
@@ -179,6 +184,8 @@ private:
     std::atomic<float> outputLeft{0.0f};
     std::atomic<float> outputRight{0.0f};
     std::atomic<float> meterMono{0.0f};
+    // What showOutputLevel was last given, 0..1; negative while nothing was.
+    std::atomic<float> shownLevel{-1.0f};
 
     // The render loop's room for one run of frames in which no event falls due.
     float runUpper[kMaxRun];

@@ -450,6 +450,19 @@ TEST_F(Lv2Edition, BadEventsAndBlocksNeitherCrashNorPoisonTheOrgan) {
     lilv_instance_run(host.lilvInstance(), 0);
 }
 
+TEST(Lv2Core, AModelThatNeverRendersShowsTheLevelItIsGiven) {
+    OrganCore model(44100.0f);
+    EXPECT_EQ(model.getParameter(kOutputLevel), 0.0f);
+    for (float level : {0.25f, 1.0f, 0.0f}) {
+        model.showOutputLevel(level);
+        EXPECT_EQ(model.getParameter(kOutputLevel), level);
+    }
+    model.showOutputLevel(3.0f);
+    EXPECT_EQ(model.getParameter(kOutputLevel), 1.0f);
+    model.showOutputLevel(NAN);
+    EXPECT_EQ(model.getParameter(kOutputLevel), 1.0f);
+}
+
 TEST(Lv2Core, TheBlobWrittenInPlaceIsTheSavedBlob) {
     OrganCore organ(44100.0f);
     organ.setProgram(6);
