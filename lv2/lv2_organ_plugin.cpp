@@ -204,6 +204,10 @@ void Lv2OrganPlugin::tellUi() {
         if (lamps[m] && writeIndexed(forge, uris.value, uris, 0, kActivityUpper + m, 1.0f)) lamps[m] = false;
     if (learnedSplit >= 0.0f && writeIndexed(forge, uris.value, uris, 0, kSplitLearn, learnedSplit))
         learnedSplit = -1.0f;
+    // The editor's meter shows the block's last frame, as it does beside the VST edition.
+    const float level = organ.getParameter(kOutputLevel);
+    if (bitsOf(level) != sentLevel && writeIndexed(forge, uris.value, uris, 0, kOutputLevel, level))
+        sentLevel = bitsOf(level);
     lv2_atom_forge_pop(&forge, &sequence);
 }
 

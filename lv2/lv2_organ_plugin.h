@@ -73,6 +73,8 @@ private:
     bool anyChanged = false;
     bool lamps[kNumManuals] = {};
     float learnedSplit = -1.0f;
+    // The output level the UI's meter was last sent, as bits (none yet: a NaN's).
+    uint32_t sentLevel = 0x7fc00000u;
     bool bankChanged = true;
     uint8_t bankBlob[OrganCore::kStateSize] = {};
 };

@@ -110,6 +110,8 @@ void Lv2OrganUi::applyMessage(const OrganMessage& message) {
             organEditor->setParameter(kSplitLearn, message.value);
             organ.setParameter(kSplitLearn, 0.0f);
             learning = false;
+        } else if (message.index == kOutputLevel) {
+            organ.showOutputLevel(message.value);
         } else if (message.index >= kActivityUpper && message.index <= kActivityPedal) {
             organEditor->setParameter(message.index, message.value);
         }

@@ -12,7 +12,7 @@
 // ports goes as one of these to the events port.
 //   Value   {index: Int, value: Float}  plug-in to UI: a value inside the organ changed (0..65),
 //                                       or a notification for the editor (a lamp, a learned
-//                                       split, above 65)
+//                                       split, the output level, above 65)
 //   Bank    {state: Chunk}              plug-in to UI: the whole state, as the organ saves it
 //   Request {}                          UI to plug-in: send the Bank
 //   Editor  {index: Int, value: Float}  UI to plug-in: what the editor set beyond parameters

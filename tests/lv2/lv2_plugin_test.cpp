@@ -300,6 +300,13 @@ TEST_F(Lv2Edition, ValuesThatChangeInsideTheOrganReachTheNotifyPort) {
     }
     EXPECT_TRUE(drawbar);
     EXPECT_TRUE(lamp);
+    // The sounding note's level, for the UI's meter, as the organ itself answers it.
+    host.sendMidi({{0x90, 60, 100, 0}});
+    host.render(4096);
+    float level = -1.0f;
+    for (const OrganMessage& m : host.messages())
+        if (m.kind == host.organUris().value && m.index == kOutputLevel) level = m.value;
+    EXPECT_GT(level, 0.0f);
 
     // A program change by MIDI: the current program port follows and the UI gets the whole bank.
     host.clearMessages();

@@ -20,6 +20,8 @@ namespace {
 
 // The Click knob's square in the editor.
 constexpr int kKnobLeft = 88, kKnobTop = 88, kKnobSize = 44;
+// The output level meter: left, top, right, bottom.
+constexpr int kMeter[4] = {470, 428, 583, 448};
 
 struct Written {
     uint32_t port, format;
@@ -139,16 +141,18 @@ protected:
         if (list) XFree(list);
         return children;
     }
-    std::vector<uint32_t> knob() {
+    std::vector<uint32_t> pixels(int left, int top, int width, int height) {
         XSync(display, False);
-        XImage* image = XGetImage(display, widget, kKnobLeft, kKnobTop, kKnobSize, kKnobSize, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(display, widget, left, top, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
         std::vector<uint32_t> out;
         if (!image) return out;
-        for (int y = 0; y < kKnobSize; ++y)
-            for (int x = 0; x < kKnobSize; ++x) out.push_back(uint32_t(XGetPixel(image, x, y)));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) out.push_back(uint32_t(XGetPixel(image, x, y)));
         XDestroyImage(image);
         return out;
     }
+    std::vector<uint32_t> knob() { return pixels(kKnobLeft, kKnobTop, kKnobSize, kKnobSize); }
+    std::vector<uint32_t> meter() { return pixels(kMeter[0], kMeter[1], kMeter[2] - kMeter[0], kMeter[3] - kMeter[1]); }
 
     // Drags the Click knob up by `up` pixels while the UI's idle runs.
     void dragKnob(int up) {
@@ -248,6 +252,11 @@ TEST_F(Lv2UiSession, WhatChangesInsideTheOrganShowsInTheUi) {
     descriptor->port_event(handle, lv2port::ofParameter(kClick), sizeof half, 0, &half);
     run(100);
     EXPECT_EQ(knob(), resting);
+    // The meter shows what the plug-in's organ plays, though the UI's own model renders nothing.
+    const std::vector<uint32_t> quiet = meter();
+    plugin.sendMidi({{0x90, 60, 127, 0}, {0x90, 64, 127, 0}, {0x90, 67, 127, 0}});
+    run(300);
+    EXPECT_NE(meter(), quiet);
     // Nothing the UI was told went back to the host as an edit.
     for (const Written& w : written)
         EXPECT_TRUE(w.port == lv2port::kEvents) << "port " << w.port;
