@@ -97,7 +97,7 @@ void Lv2Host::sendRaw(const std::vector<uint8_t>& bytes, int64_t frame) {
     const std::size_t at = pending.size();
     pending.resize(at + lv2_atom_pad_size(sizeof event + bytes.size()), 0);
     std::memcpy(pending.data() + at, &event, sizeof event);
-    std::memcpy(pending.data() + at + sizeof event, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(pending.data() + at + sizeof event, bytes.data(), bytes.size());
 }
 
 void Lv2Host::sendMidi(const std::vector<Midi>& messages) {
@@ -118,7 +118,7 @@ void Lv2Host::runBlock(uint32_t frames, float* left, float* right) {
     events->atom.size = static_cast<uint32_t>(sizeof(LV2_Atom_Sequence_Body) + pending.size());
     events->body.unit = 0;
     events->body.pad = 0;
-    std::memcpy(events + 1, pending.data(), pending.size());
+    if (!pending.empty()) std::memcpy(events + 1, pending.data(), pending.size());
     pending.clear();
     auto* notify = reinterpret_cast<LV2_Atom_Sequence*>(notifyMemory.data());
     notify->atom.type = 0;
