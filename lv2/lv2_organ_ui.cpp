@@ -92,7 +92,9 @@ void Lv2OrganUi::portEvent(uint32_t port, uint32_t size, uint32_t format, const 
             if (program != organ.getProgram()) organ.setProgram(program);
         }
     } else if (format == eventTransfer && port == lv2port::kNotify && size >= sizeof(LV2_Atom)) {
-        applyMessage(readMessage(uris, static_cast<const LV2_Atom*>(buffer)));
+        // An atom that claims more than the host handed over is not read.
+        const auto* atom = static_cast<const LV2_Atom*>(buffer);
+        if (atom->size <= size - sizeof(LV2_Atom)) applyMessage(readMessage(uris, atom));
     }
     applying = false;
 }
