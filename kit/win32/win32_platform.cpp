@@ -221,6 +221,9 @@ CPoint mousePosition(Window* window) { return window ? window->position : CPoint
 // The host's message loop delivers the window's input to the window procedure; nothing waits.
 void pumpEvents(Window*) {}
 
+// The host's message loop calls the window procedure itself.
+int eventSource(Window*) { return -1; }
+
 void setTracking(Window* window, bool tracking) {
     if (!window) return;
     window->tracking = tracking;
