@@ -192,11 +192,18 @@ inline void OrganCore::applyParameter(int32_t index, float value, uint8_t* defer
 float OrganCore::getParameter(int32_t index) const {
     if (index >= 0 && index < kNumParameters) return params[index];
     if (index == kOutputLevel) {
+        const float shown = shownLevel.load(std::memory_order_relaxed);
+        if (shown >= 0.0f) return shown;
         if (meterMono.load(std::memory_order_relaxed) == 0.0f) return 0.0f;
         const float level = 7.0f * std::fabs(outputLeft.load(std::memory_order_relaxed));
         return level > 1.0f ? 1.0f : level;
     }
     return 0.0f;
+}
+
+void OrganCore::showOutputLevel(float level) {
+    if (!std::isfinite(level)) return;
+    shownLevel.store(level < 0.0f ? 0.0f : (level > 1.0f ? 1.0f : level), std::memory_order_relaxed);
 }
 
 void OrganCore::setProgram(int32_t program) {
@@ -279,6 +286,13 @@ std::vector<uint8_t> OrganCore::saveState() const {
     std::vector<uint8_t> blob = organState::encode(programs, program);
     programLock.unlock();
     return blob;
+}
+
+bool OrganCore::saveStateInto(uint8_t* out, std::size_t capacity) const {
+    if (!out || capacity < kStateSize || !programLock.tryLock()) return false;
+    organState::encodeInto(programs, currentProgram.load(std::memory_order_relaxed), out);
+    programLock.unlock();
+    return true;
 }
 
 bool OrganCore::loadState(const uint8_t* data, std::size_t size, std::string* why) {

@@ -97,7 +97,9 @@ tar -xzf "${archives[1]}" -C "$unpacked"
 win=$(basename "${archives[0]}" .zip)
 lin=$(basename "${archives[1]}" .tar.gz)
 expected=$(printf '%s\n' "$lin/TWX9.so" "$lin/TWX9.clap" "$lin/licences/display-font.txt" "$lin/manual.md" \
-  "$lin/twx9-render" "$win/TWX9.dll" "$win/TWX9.clap" "$win/licences/GPL-3.txt" "$win/licences/display-font.txt" \
+  "$lin/twx9-render" "$lin/TWX9.lv2/manifest.ttl" "$lin/TWX9.lv2/twx9.ttl" "$lin/TWX9.lv2/presets.ttl" \
+  "$lin/TWX9.lv2/twx9.so" "$lin/TWX9.lv2/twx9_ui.so" \
+  "$win/TWX9.dll" "$win/TWX9.clap" "$win/licences/GPL-3.txt" "$win/licences/display-font.txt" \
   "$win/licences/gcc-runtime-libraries.txt" "$win/licences/mingw-w64-runtime.txt" "$win/manual.md" | LC_ALL=C sort)
 listing=$(cd "$unpacked" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$listing" != "$expected" ]; then
@@ -106,6 +108,12 @@ if [ "$listing" != "$expected" ]; then
 fi
 if ! "$unpacked/$lin/twx9-render" --list-programs | grep -q '^ 0  muddy moods SPLIT$'; then
   echo "FAILED: the renderer out of the tarball does not load the plug-in beside it"
+  exit 1
+fi
+# (lilv also tries the archive's other files as bundles, and says so on its error stream.)
+lv2_info=$(LV2_PATH="$unpacked/$lin" lv2info urn:klingelstein-sonax:twx9 2>/dev/null || true)
+if ! grep -q 'Name: *TWX9$' <<<"$lv2_info"; then
+  echo "FAILED: an LV2 host does not find the bundle out of the tarball"
   exit 1
 fi
 "$native/tests/windows/twx9_scenario" "$unpacked/$lin/TWX9.so" "$work/archived-linux"

@@ -1,6 +1,8 @@
 // The audio path allocates nothing: every allocation of the process is counted while the built
 // plug-in runs processEvents and processReplacing with notes, controllers, bends, program and
-// Mono changes arriving by MIDI, and while the CLAP edition processes the same as its events.
+// Mono changes arriving by MIDI, while the CLAP edition processes the same as its events, and
+// while the LV2 edition runs its blocks with the same MIDI as atoms, its control ports moving,
+// presets arriving and its UI's messages going out.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -15,6 +17,17 @@
 #include "params/parameter_ids.h"
 #include "tests/host/test_host.h"
 #include "vst/aeffect.h"
+#ifdef TWX9_LV2_BINARY_PATH
+#include <map>
+#include <string>
+
+#include <lv2/atom/util.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/urid/urid.h>
+
+#include "lv2/port_layout.h"
+#endif
 
 // glibc's own allocator entry points, under the names it exports for interposers.
 extern "C" void* __libc_malloc(size_t size);
@@ -302,3 +315,103 @@ TEST(AudioPath, ClapEditionAllocatesNothingWhateverArrivesInItsEvents) {
     entry->deinit();
     dlclose(library);
 }
+#ifdef TWX9_LV2_BINARY_PATH
+namespace {
+
+// The host's URIDs, all mapped while the plug-in is made, before counting starts.
+struct Urids {
+    std::map<std::string, LV2_URID> ids;
+    LV2_URID_Map map{this, [](LV2_URID_Map_Handle handle, const char* uri) {
+                         auto& ids = static_cast<Urids*>(handle)->ids;
+                         auto found = ids.find(uri);
+                         if (found != ids.end()) return found->second;
+                         const LV2_URID id = LV2_URID(ids.size() + 1);
+                         ids.emplace(uri, id);
+                         return id;
+                     }};
+};
+
+// A MIDI event appended to a sequence in memory the host already holds.
+void appendMidi(LV2_Atom_Sequence* sequence, uint32_t capacity, LV2_URID midi, int64_t frame, uint8_t status,
+                uint8_t d1, uint8_t d2) {
+    struct {
+        LV2_Atom_Event event;
+        uint8_t bytes[8];
+    } message{};
+    message.event.time.frames = frame;
+    message.event.body.type = midi;
+    message.event.body.size = 3;
+    message.bytes[0] = status;
+    message.bytes[1] = d1;
+    message.bytes[2] = d2;
+    lv2_atom_sequence_append_event(sequence, capacity, &message.event);
+}
+
+}  // namespace
+
+TEST(AudioPath, TheLv2EditionAllocatesNothingInItsRun) {
+    void* library = dlopen(TWX9_LV2_BINARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const auto entry = reinterpret_cast<LV2_Descriptor_Function>(dlsym(library, "lv2_descriptor"));
+    ASSERT_NE(entry, nullptr);
+    const LV2_Descriptor* descriptor = entry(0);
+    Urids urids;
+    const LV2_Feature mapFeature = {LV2_URID__map, &urids.map};
+    const LV2_Feature* features[] = {&mapFeature, nullptr};
+    LV2_Handle organ = descriptor->instantiate(descriptor, 44100.0, TWX9_LV2_BUNDLE_PATH "/", features);
+    ASSERT_NE(organ, nullptr);
+    const LV2_URID sequenceType = urids.map.map(&urids, LV2_ATOM__Sequence);
+    const LV2_URID midi = urids.map.map(&urids, LV2_MIDI__MidiEvent);
+
+    float controls[lv2port::kCount] = {};
+    std::vector<float> in(512, 0.01f), outLeft(512), outRight(512);
+    std::vector<uint64_t> events(2048), notify(4096);
+    auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(events.data());
+    auto* reports = reinterpret_cast<LV2_Atom_Sequence*>(notify.data());
+    for (uint32_t p = 0; p < lv2port::kCount; ++p) descriptor->connect_port(organ, p, &controls[p]);
+    descriptor->connect_port(organ, lv2port::kEvents, sequence);
+    descriptor->connect_port(organ, lv2port::kInputLeft, in.data());
+    descriptor->connect_port(organ, lv2port::kInputRight, in.data());
+    descriptor->connect_port(organ, lv2port::kOutputLeft, outLeft.data());
+    descriptor->connect_port(organ, lv2port::kOutputRight, outRight.data());
+    descriptor->connect_port(organ, lv2port::kNotify, reports);
+    descriptor->activate(organ);
+
+    int programSwitches = 0;
+    float lastProgram = 0.0f;
+    counting = true;
+    for (int block = 0; block < 400; ++block) {
+        sequence->atom.type = sequenceType;
+        sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
+        sequence->body = {0, 0};
+        const uint32_t room = uint32_t(events.size() * 8 - sizeof(LV2_Atom));
+        const uint8_t channel = uint8_t(block % 3);
+        appendMidi(sequence, room, midi, block % 16, 0x90 | channel, uint8_t(36 + (block * 7) % 60), 100);
+        appendMidi(sequence, room, midi, 20, 0x80 | channel, uint8_t(36 + (block * 7 + 30) % 60), 0);
+        appendMidi(sequence, room, midi, 30, 0xb0 | channel, uint8_t(75 + block % 9), uint8_t(block % 128));
+        appendMidi(sequence, room, midi, 40, 0xe0 | channel, uint8_t(block % 128), uint8_t((block * 3) % 128));
+        if (block % 19 == 0) appendMidi(sequence, room, midi, 100, 0xc0, uint8_t((block / 19 * 7) % 32), 0);
+        // The host's own moves: a knob every block, the program port now and then, and now and
+        // then a preset (a program and all its values at once).
+        controls[lv2port::ofParameter(kDrive)] = float(block % 50) / 50.0f;
+        if (block % 29 == 0) controls[lv2port::kProgram] = float((block / 29 * 5) % 32);
+        if (block % 37 == 0) {
+            controls[lv2port::kProgram] = float((block / 37 * 3) % 32);
+            for (int32_t i = 0; i < kNumParameters; ++i) controls[lv2port::ofParameter(i)] = float((i * block) % 7) / 7.0f;
+        }
+        reports->atom.size = uint32_t(notify.size() * 8 - sizeof(LV2_Atom));
+        const uint32_t frames = block % 4 == 0 ? 512 : 300 + block % 200;
+        descriptor->run(organ, frames);
+        if (controls[lv2port::kCurrentProgram] != lastProgram) ++programSwitches;
+        lastProgram = controls[lv2port::kCurrentProgram];
+    }
+    counting = false;
+
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(releases.load(), 0);
+    EXPECT_GT(programSwitches, 5);
+    descriptor->deactivate(organ);
+    descriptor->cleanup(organ);
+    dlclose(library);
+}
+#endif
