@@ -71,6 +71,12 @@ std::string readText(const std::string& path) {
     return text.str();
 }
 
+// Ardour's session tool, now and then under a loaded machine, registers a track's ports twice
+// while it builds the session and throws before anything of the plug-in has run.
+bool failedOnItsOwnPortSetUp(const std::string& log) {
+    return log.find("Port already exists") != std::string::npos && log.find("exported ") == std::string::npos;
+}
+
 // What glibc prints when it finds its heap broken, after the session tool said the export was done.
 bool abortedOnAHeapCheckAfterTheExport(const std::string& log) {
     const std::size_t exported = log.find("exported ");
@@ -123,7 +129,8 @@ protected:
         // Ardour's session tool now and then aborts on a heap check while it tears the session
         // down after the export (about one run in twelve on a loaded machine, with this organ and
         // with the one before this work alike): such a run is played again in a session of its
-        // own, up to twice; any other failure stands.
+        // own, up to twice, as is a run in which it failed to set up its own ports; any other
+        // failure stands.
         int status = 0;
         std::string exportFolder;
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -141,7 +148,9 @@ protected:
                                              "TWX9_PARAMS=" + parameters, "TWX9_SECONDS=" + std::to_string(kSeconds),
                                              "TWX9_PRESET=" + std::string(kPresetId), "TWX9_PLUGIN=" + edition});
             status = runWith({kLuaTool, sourcePath("play_phrase.lua")}, settings, log, 120);
-            if (status != 128 + SIGABRT || !abortedOnAHeapCheckAfterTheExport(readText(log))) break;
+            const std::string said = readText(log);
+            const bool ardours = status == 128 + SIGABRT && abortedOnAHeapCheckAfterTheExport(said);
+            if (!ardours && !(status != 0 && failedOnItsOwnPortSetUp(said))) break;
         }
         const StereoFile file = readStereo(exportFolder + "/phrase.wav");
         EXPECT_EQ(status, 0) << readText(log);
