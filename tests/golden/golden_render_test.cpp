@@ -183,8 +183,7 @@ constexpr Golden kGolden[] = {
 
 }  // namespace
 
-// One test for all rates: the click noise is shared by the whole process, so the sessions must
-// always play in this order, in a process of their own.
+// One test for all rates; each session is an organ of its own and sounds the same in any order.
 TEST(GoldenRender, EverySessionSoundsExactlyAsRecorded) {
     for (const Golden& golden : kGolden) {
         const Session session = playSession(golden.rate, golden.seed, golden.seconds);
