@@ -22,8 +22,14 @@
 // as they come; what the organ must carry out on the audio thread it records itself.
 class OrganCore {
 public:
-    // Tuned to `sampleRate` before its first program is applied (a rate that is not positive
-    // and finite leaves 44100).
+    // The rates the organ takes: every real interface's, from telephone quality to the highest
+    // rate converters offer. A rate outside them (or not a number) leaves the one before.
+    static constexpr float kLowestRate = 8000.0f;
+    static constexpr float kHighestRate = 384000.0f;
+    static bool takesRate(float rate) { return rate >= kLowestRate && rate <= kHighestRate; }
+
+    // Tuned to `sampleRate` before its first program is applied (a rate the organ does not take
+    // leaves 44100).
     explicit OrganCore(float sampleRate = 44100.0f);
     ~OrganCore();
     OrganCore(const OrganCore&) = delete;
@@ -34,7 +40,8 @@ public:
     void setListener(OrganListener* newListener) { listener = newListener; }
     void setView(OrganView* newView) { view.store(newView, std::memory_order_release); }
 
-    // Life cycle.
+    // Life cycle. A new rate and a suspend are carried out by the audio thread before its next
+    // block; a new rate starts the chain from rest.
     void setSampleRate(float rate);
     float getSampleRate() const { return hostRate.load(std::memory_order_relaxed); }
     // The longest block the host will render; the organ renders any length anyway.
@@ -104,12 +111,20 @@ private:
     void renderAll(const float* const* inputs, float* const* outputs, int32_t sampleFrames);
     void renderAllAvx2(const float* const* inputs, float* const* outputs, int32_t sampleFrames);
     void resetRuntimeState();
-    // Audio thread, at the start of each block: carries out the last rate the host set.
-    void takeSampleRate() {
-        const uint32_t serial = rateSerial.load(std::memory_order_acquire);
-        if (serial != ratesTaken) carryOutSampleRate(serial);
+    // Audio thread, at the start of each block: carries out what the other threads asked for
+    // since the last one (a suspend, the last rate the host set, a start from rest), in that
+    // order.
+    void takeRequests() {
+        const uint32_t serial = requestSerial.load(std::memory_order_acquire);
+        if (serial != requestsTaken) takeRequestsSlow(serial);
     }
-    void carryOutSampleRate(uint32_t serial);
+    void takeRequestsSlow(uint32_t serial);
+    void carryOutSampleRate();
+    // Every signal state of the chain and the voices empty, held notes sounding on.
+    void startFromRest();
+    // With the program lock held: keeps count of the parameters whose working value lies
+    // outside 0..1, and asks for a start from rest when the last of them comes back into it.
+    void trackWildValue(int32_t index, float value);
     // Both with the program lock held.
     void selectProgram(int32_t program);
     void storeParameter(int32_t index, float value);
@@ -157,16 +172,27 @@ private:
     std::atomic<bool> muted{true};
     std::atomic<bool> warmedUp{false};
     std::atomic<int32_t> sampleCounter{0};
-    // The rate the host set last (a nonsense rate keeps the one before).
+    // The rate the host set last (a rate the organ does not take keeps the one before).
     std::atomic<float> hostRate{44100.0f};
     int32_t maxBlock = 1024;
     // A rate change rebuilds what the render loop is reading (filter tunings, delay positions,
-    // oscillator steps), so the host's request is recorded and carried out by the audio thread
-    // before the next block, as the voice pool's requests are.
+    // oscillator steps), and a suspend empties the lines it reads and writes, so both requests
+    // are recorded and carried out by the audio thread before the next block, as the voice
+    // pool's requests are; so is a start from rest. One serial per kind of request, and one for
+    // any, so that the audio thread's check costs a single load; each writer stores its values
+    // before it bumps the serials.
     std::atomic<float> requestedRate{44100.0f};
+    std::atomic<uint32_t> requestSerial{0};
     std::atomic<uint32_t> rateSerial{0};
-    uint32_t ratesTaken = 0;
-    float renderRate = 44100.0f;  // audio thread: the rate the organ is tuned to
+    std::atomic<uint32_t> suspendSerial{0};
+    std::atomic<uint32_t> restSerial{0};
+    uint32_t requestsTaken = 0, ratesTaken = 0, suspendsTaken = 0, restsTaken = 0;
+    float renderRate = 0.0f;  // audio thread: the rate the organ is tuned to, 0 before the first
+    bool rendered = false;    // audio thread: a block has been rendered, the chain has moved
+    // Which parameters hold a value outside 0..1 (bit = index), with the program lock held. A
+    // wild value leaves loud but finite states behind (a ramp far past its end, filters and
+    // lines full of a loud signal) that would sound on for a while after sane values return.
+    uint64_t wildValues[2] = {0, 0};
     WaveTables tables;
     VoiceManager* voiceManager = nullptr;
     OrganListener* listener = nullptr;

@@ -187,8 +187,9 @@ TWX9_BUILT_FOR_AVX2 void OrganCore::renderAllAvx2(const float* const* inputs, fl
 }
 
 void OrganCore::renderAll(const float* const* inputs, float* const* outputs, int32_t sampleFrames) {
-    takeSampleRate();
+    takeRequests();
     if (sampleFrames <= 0 || !outputs || !outputs[0] || !outputs[1]) return;
+    rendered = true;
     const float* inLeft = inputs ? inputs[0] : nullptr;
     const float* inRight = inputs ? inputs[1] : nullptr;
     float* outLeft = outputs[0];
