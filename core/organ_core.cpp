@@ -130,6 +130,17 @@ void OrganCore::notifyEditor(int32_t index, float value) {
 void OrganCore::setParameter(int32_t index, float value) {
     if (!std::isfinite(value)) return;
     if (index >= 0 && index < kNumParameters) {
+        if (onAudioThread()) {
+            // Behind values already held, a new one waits too, so that they land in order.
+            if (heldValuesInAll.load(std::memory_order_acquire) == 0 &&
+                heldEventsNow.load(std::memory_order_acquire) == 0 && programLock.tryLock()) {
+                storeParameter(index, value);
+                programLock.unlock();
+            } else {
+                holdParameter(index, value);
+            }
+            return;
+        }
         programLock.lock();
         storeParameter(index, value);
         programLock.unlock();
@@ -256,8 +267,22 @@ void OrganCore::applyParameter(int32_t index, float value, uint8_t* deferredMixe
     notifyEditor(index, value);
 }
 
+void OrganCore::holdParameter(int32_t index, float value) {
+    heldValue[index].store(value, std::memory_order_relaxed);
+    heldValues[index].fetch_add(1, std::memory_order_release);
+    heldValuesInAll.fetch_add(1, std::memory_order_release);
+    if (heldParameters.push(index, value)) return;
+    // A full ring: the value is lost, as in a full queue.
+    heldValues[index].fetch_sub(1, std::memory_order_release);
+    heldValuesInAll.fetch_sub(1, std::memory_order_release);
+}
+
 float OrganCore::getParameter(int32_t index) const {
-    if (index >= 0 && index < kNumParameters) return params[index];
+    if (index >= 0 && index < kNumParameters) {
+        if (heldValues[index].load(std::memory_order_acquire) > 0)
+            return heldValue[index].load(std::memory_order_relaxed);
+        return params[index];
+    }
     if (index == kOutputLevel) {
         if (meterMono.load(std::memory_order_relaxed) == 0.0f) return 0.0f;
         const float level = 7.0f * std::fabs(outputLeft.load(std::memory_order_relaxed));

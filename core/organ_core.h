@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/event_queue.h"
+#include "core/held_parameters.h"
 #include "core/organ_listener.h"
 #include "core/program_lock.h"
 #include "effects/signal_chain.h"
@@ -60,7 +62,10 @@ public:
     void render(const float* const* inputs, float* const* outputs, int32_t frames);
 
     // Parameters 0..65 and the pseudo-parameters above them, as the editor and the host set them;
-    // takes effect at once (between blocks).
+    // takes effect at once (between blocks). On the thread that renders (hosts apply automation
+    // there) it never waits: a value that finds the program bank taken by the other thread, or
+    // values held before it, is held and stored at the first frame that finds the bank free,
+    // in order, and getParameter answers it from the call on.
     void setParameter(int32_t index, float value);
     float getParameter(int32_t index) const;
     // The editor's edit of a parameter: set, then the host is told (parameterChanged).
@@ -143,6 +148,14 @@ private:
     void learnSplit(int key);
     // False when the event needs the program bank and the bank is taken: nothing was done.
     bool dispatchEvent(const QueuedEvent& event);
+    // The thread inside render, or the one that rendered last.
+    bool onAudioThread() const {
+        return std::this_thread::get_id() == audioThread.load(std::memory_order_relaxed);
+    }
+    // A parameter value that must wait for the bank, behind those waiting; any thread.
+    void holdParameter(int32_t index, float value);
+    // Audio thread: what heldCount is, for the other threads to read.
+    void publishHeldCount() { heldEventsNow.store(heldCount, std::memory_order_release); }
     // This frame's events, after those held back at earlier frames.
     void dispatchDueEvents();
 
@@ -155,12 +168,25 @@ private:
     std::atomic<int32_t> currentProgram{0};
     mutable ProgramLock programLock;
     // Audio thread: events that fell due while the bank was taken, and every later one, in
-    // their order, tried again at the next frame. The bank is held for one switch at a time,
-    // a few frames at most, so few ever wait; past this many the newest is lost, as in a full
-    // queue.
-    static constexpr int kHeldCapacity = 64;
+    // their order, tried again at the next frame; with them the host's setParameter calls on
+    // the audio thread that found the bank taken. The bank is held for one switch at a time,
+    // a few frames at most, so few ever wait; there is room for every parameter set a few
+    // times over by automation between two blocks. Past this many the newest is lost, as in a
+    // full queue.
+    static constexpr int kHeldCapacity = 256;
     QueuedEvent heldEvents[kHeldCapacity];
     int heldCount = 0;
+    std::atomic<int> heldEventsNow{0};
+    // The setParameter values held, on their way to heldEvents: the render loop moves them there
+    // at each frame where events may fall due.
+    HeldParameters heldParameters;
+    // What getParameter answers for a parameter whose setParameter values are held: the last
+    // one, while any of them waits (count above 0); and how many wait in all.
+    std::atomic<float> heldValue[kNumParameters] = {};
+    std::atomic<int32_t> heldValues[kNumParameters] = {};
+    std::atomic<int32_t> heldValuesInAll{0};
+    std::atomic<std::thread::id> audioThread{};
+    static_assert(std::atomic<std::thread::id>::is_always_lock_free, "the audio thread's id is read without a lock");
     float lastMono = 0.0f;
     EventQueue events;
     std::atomic<int32_t> splitKey{0};

@@ -1,0 +1,127 @@
+// The host's automation on its audio thread while the interface thread holds the program bank
+// for a switch: the audio thread never waits, and its values land in the order it set them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/organ_core.h"
+
+namespace {
+
+using Setting = std::pair<int32_t, float>;
+
+// Holds the bank from inside the switch (the organ tells its listener of a new program with
+// the bank still taken) until the audio thread has made all its calls, or a generous while.
+struct SlowSwitch : OrganListener {
+    std::atomic<bool> bankHeld{false};
+    std::atomic<int> returned{0};
+    int wanted = 0;
+    int returnedWhileHeld = -1;
+    void programChanged(int32_t) override {
+        bankHeld = true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (returned.load() < wanted && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+        returnedWhileHeld = returned.load();
+    }
+    void parameterChanged(int32_t, float) override {}
+    void gestureBegan(int32_t) override {}
+    void gestureEnded(int32_t) override {}
+    void allValuesChanged() override {}
+};
+
+// Every value the organ applies, in order, as the editor hears of them.
+struct AppliedValues : OrganView {
+    std::mutex lock;
+    std::vector<Setting> applied;
+    void setParameter(int32_t index, float value) override {
+        std::lock_guard<std::mutex> hold(lock);
+        applied.push_back({index, value});
+    }
+};
+
+void renderBlock(OrganCore& organ) {
+    static constexpr int32_t kFrames = 64;
+    float left[kFrames], right[kFrames];
+    float* outputs[2] = {left, right};
+    organ.render(nullptr, outputs, kFrames);
+}
+
+}  // namespace
+
+TEST(ProgramBank, SetParameterOnTheAudioThreadNeverWaitsForASwitchAndLandsInOrder) {
+    struct Case {
+        const char* name;
+        std::vector<Setting> whileHeld;  // set while the switch holds the bank
+        std::vector<Setting> afterwards; // set once it is free, before the next block
+    };
+    std::vector<Setting> everyParameterTwice;
+    for (int round = 0; round < 2; ++round)
+        for (int32_t i = 1; i < kNumParameters; ++i) everyParameterTwice.push_back({i, 0.25f * float(round + 1)});
+    const Case cases[] = {
+        {"one value", {{14, 0.25f}}, {}},
+        {"one parameter three times", {{14, 0.1f}, {14, 0.2f}, {14, 0.3f}}, {}},
+        {"every parameter twice, as automation between two blocks", everyParameterTwice, {}},
+        {"a value after the switch waits behind the held ones", {{14, 0.1f}, {15, 0.2f}}, {{14, 0.7f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrganCore organ(44100.0f);
+        SlowSwitch listener;
+        AppliedValues view;
+        organ.setListener(&listener);
+        organ.setView(&view);
+        listener.wanted = int(c.whileHeld.size());
+        std::vector<Setting> answered;
+
+        std::thread audio([&] {
+            renderBlock(organ);  // this is the thread that renders
+            while (!listener.bankHeld.load()) std::this_thread::yield();
+            for (const auto& [index, value] : c.whileHeld) {
+                organ.setParameter(index, value);
+                answered.push_back({index, organ.getParameter(index)});
+                listener.returned.fetch_add(1);
+            }
+        });
+        organ.setProgram(5);
+        audio.join();
+        // The switch is over; the audio thread goes on with its next calls and its next block.
+        std::thread next([&] {
+            for (const auto& [index, value] : c.afterwards) {
+                organ.setParameter(index, value);
+                answered.push_back({index, organ.getParameter(index)});
+            }
+            renderBlock(organ);
+        });
+        next.join();
+
+        // Every call returned while the bank was held: no waits.
+        EXPECT_EQ(int(c.whileHeld.size()) - listener.returnedWhileHeld, 0) << "waits";
+        std::vector<Setting> set = c.whileHeld;
+        set.insert(set.end(), c.afterwards.begin(), c.afterwards.end());
+        EXPECT_EQ(answered, set) << "getParameter answers the value set from the call on";
+        // Applied after the switch, each in its turn.
+        std::vector<Setting> landed;
+        {
+            std::lock_guard<std::mutex> hold(view.lock);
+            std::size_t from = 0;
+            for (std::size_t k = 0; k < view.applied.size(); ++k)
+                if (view.applied[k].first == kProgramSelect) from = k + 1;
+            landed.assign(view.applied.begin() + std::ptrdiff_t(from), view.applied.end());
+        }
+        EXPECT_EQ(landed, set);
+        for (const auto& [index, value] : set) {
+            float last = value;
+            for (const auto& s : set)
+                if (s.first == index) last = s.second;
+            EXPECT_EQ(organ.getParameter(index), last) << index;
+            EXPECT_EQ(organ.programValue(5, index), last) << "stored in the program now current";
+        }
+        organ.setView(nullptr);
+        organ.setListener(nullptr);
+    }
+}
