@@ -78,6 +78,7 @@ TEST(ProgramBank, SetParameterOnTheAudioThreadNeverWaitsForASwitchAndLandsInOrde
         listener.wanted = int(c.whileHeld.size());
         std::vector<Setting> answered;
 
+        std::atomic<bool> switched{false};
         std::thread audio([&] {
             renderBlock(organ);  // this is the thread that renders
             while (!listener.bankHeld.load()) std::this_thread::yield();
@@ -86,18 +87,17 @@ TEST(ProgramBank, SetParameterOnTheAudioThreadNeverWaitsForASwitchAndLandsInOrde
                 answered.push_back({index, organ.getParameter(index)});
                 listener.returned.fetch_add(1);
             }
-        });
-        organ.setProgram(5);
-        audio.join();
-        // The switch is over; the audio thread goes on with its next calls and its next block.
-        std::thread next([&] {
+            // The switch is over: the next calls, and the next block.
+            while (!switched.load()) std::this_thread::yield();
             for (const auto& [index, value] : c.afterwards) {
                 organ.setParameter(index, value);
                 answered.push_back({index, organ.getParameter(index)});
             }
             renderBlock(organ);
         });
-        next.join();
+        organ.setProgram(5);
+        switched = true;
+        audio.join();
 
         // Every call returned while the bank was held: no waits.
         EXPECT_EQ(int(c.whileHeld.size()) - listener.returnedWhileHeld, 0) << "waits";
