@@ -98,10 +98,13 @@ void OrganCore::startFromRest() {
 }
 
 void OrganCore::trackWildValue(int32_t index, float value) {
+    const bool sane = value >= 0.0f && value <= 1.0f;
+    const bool wasWild = (wildValues[0] | wildValues[1]) != 0;
+    // The usual case, a sane value where none is wild, costs a program switch nothing.
+    if (sane && !wasWild) return;
     uint64_t& word = wildValues[index / 64];
     const uint64_t bit = uint64_t(1) << (index % 64);
-    const bool wasWild = (wildValues[0] | wildValues[1]) != 0;
-    if (value >= 0.0f && value <= 1.0f)
+    if (sane)
         word &= ~bit;
     else
         word |= bit;
