@@ -296,6 +296,19 @@ float OrganCore::getParameter(int32_t index) const {
 
 void OrganCore::setProgram(int32_t program) {
     if (program < 0 || program >= kNumPrograms) return;
+    if (onAudioThread()) {
+        // As a parameter set there: never waiting, and behind whatever is held.
+        if (heldValuesInAll.load(std::memory_order_acquire) == 0 &&
+            heldEventsNow.load(std::memory_order_acquire) == 0 && programLock.tryLock()) {
+            selectProgram(program);
+            programLock.unlock();
+        } else {
+            heldValuesInAll.fetch_add(1, std::memory_order_release);
+            if (!heldParameters.push(kProgramSelect, static_cast<float>(program)))
+                heldValuesInAll.fetch_sub(1, std::memory_order_release);
+        }
+        return;
+    }
     programLock.lock();
     selectProgram(program);
     programLock.unlock();

@@ -80,7 +80,8 @@ public:
     // The display text of any value of a parameter.
     static void parameterDisplayOf(int32_t index, float value, char* text);
 
-    // Programs: 0..31; a bad number is ignored.
+    // Programs: 0..31; a bad number is ignored. On the thread that renders, a switch that finds
+    // the bank taken is held as a setParameter there is.
     int32_t getProgram() const { return currentProgram.load(std::memory_order_relaxed); }
     void setProgram(int32_t program);
     // The current program's new name: at most `capacity` bytes are read (an unterminated

@@ -86,8 +86,13 @@ bool OrganCore::dispatchEvent(const QueuedEvent& event) {
         break;
     case HeldParameter: {
         const int32_t index = truncToInt(event.value1);
-        storeParameter(index, event.value2);
-        heldValues[index].fetch_sub(1, std::memory_order_release);
+        if (index == kProgramSelect) {
+            // A host's program switch on the audio thread that found the bank taken.
+            selectProgram(truncToInt(event.value2));
+        } else {
+            storeParameter(index, event.value2);
+            heldValues[index].fetch_sub(1, std::memory_order_release);
+        }
         heldValuesInAll.fetch_sub(1, std::memory_order_release);
         break;
     }

@@ -125,3 +125,33 @@ TEST(ProgramBank, SetParameterOnTheAudioThreadNeverWaitsForASwitchAndLandsInOrde
         organ.setListener(nullptr);
     }
 }
+
+// A host that switches programs on its audio thread, and sets a value after the switch, while
+// the interface thread's own switch holds the bank: neither call waits, and the value lands in
+// the program the audio thread switched to.
+TEST(ProgramBank, AProgramSwitchOnTheAudioThreadNeverWaitsAndKeepsItsPlaceInTheOrder) {
+    OrganCore organ(44100.0f);
+    SlowSwitch listener;
+    organ.setListener(&listener);
+    listener.wanted = 2;
+    std::atomic<bool> switched{false};
+    std::thread audio([&] {
+        renderBlock(organ);
+        while (!listener.bankHeld.load()) std::this_thread::yield();
+        organ.setProgram(7);
+        listener.returned.fetch_add(1);
+        organ.setParameter(14, 0.3f);
+        listener.returned.fetch_add(1);
+        while (!switched.load()) std::this_thread::yield();
+        renderBlock(organ);
+    });
+    organ.setProgram(5);
+    switched = true;
+    audio.join();
+    EXPECT_EQ(2 - listener.returnedWhileHeld, 0) << "waits";
+    EXPECT_EQ(organ.getProgram(), 7);
+    EXPECT_EQ(organ.getParameter(14), 0.3f);
+    EXPECT_EQ(organ.programValue(7, 14), 0.3f);
+    EXPECT_NE(organ.programValue(5, 14), 0.3f);
+    organ.setListener(nullptr);
+}
