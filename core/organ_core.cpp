@@ -182,25 +182,6 @@ void OrganCore::setParameter(int32_t index, float value) {
     }
 }
 
-void OrganCore::editParameter(int32_t index, float value) {
-    setParameter(index, value);
-    if (index >= 0 && index < kNumParameters) notifyHost(index, value);
-}
-
-void OrganCore::beginGesture(int32_t index) {
-    if (listener && index >= 0 && index < kNumParameters) listener->gestureBegan(index);
-}
-
-void OrganCore::endGesture(int32_t index) {
-    if (listener && index >= 0 && index < kNumParameters) listener->gestureEnded(index);
-}
-
-void OrganCore::queueParameter(int32_t index, float value, int32_t frame) {
-    // As setParameter: a value that is not finite, or an index without a parameter, is nothing.
-    if (!std::isfinite(value) || index < 0 || index >= kNumParameters) return;
-    events.push(ParameterChange, frame, static_cast<float>(index), value, -1.0f);
-}
-
 void OrganCore::storeParameter(int32_t index, float value) {
     programs[currentProgram.load(std::memory_order_relaxed)].values[index] = value;
     applyParameter(index, value);
@@ -220,7 +201,8 @@ void OrganCore::updateClickLevels(uint8_t* deferredMixes) {
         tables.updateClickLevels(params);
 }
 
-void OrganCore::applyParameter(int32_t index, float value, uint8_t* deferredMixes) {
+// Inline where it can be: a program switch applies 66 in a row, which costs a third more as calls.
+inline void OrganCore::applyParameter(int32_t index, float value, uint8_t* deferredMixes) {
     params.set(index, value);
     trackWildValue(index, value);
     const ParameterInfo& info = kParameters[index];
@@ -287,11 +269,18 @@ float OrganCore::getParameter(int32_t index) const {
         return params[index];
     }
     if (index == kOutputLevel) {
+        const float shown = shownLevel.load(std::memory_order_relaxed);
+        if (shown >= 0.0f) return shown;
         if (meterMono.load(std::memory_order_relaxed) == 0.0f) return 0.0f;
         const float level = 7.0f * std::fabs(outputLeft.load(std::memory_order_relaxed));
         return level > 1.0f ? 1.0f : level;
     }
     return 0.0f;
+}
+
+void OrganCore::showOutputLevel(float level) {
+    if (!std::isfinite(level)) return;
+    shownLevel.store(level < 0.0f ? 0.0f : (level > 1.0f ? 1.0f : level), std::memory_order_relaxed);
 }
 
 void OrganCore::setProgram(int32_t program) {
@@ -389,6 +378,13 @@ std::vector<uint8_t> OrganCore::saveState() const {
     return blob;
 }
 
+bool OrganCore::saveStateInto(uint8_t* out, std::size_t capacity) const {
+    if (!out || capacity < kStateSize || !programLock.tryLock()) return false;
+    organState::encodeInto(programs, currentProgram.load(std::memory_order_relaxed), out);
+    programLock.unlock();
+    return true;
+}
+
 bool OrganCore::loadState(const uint8_t* data, std::size_t size, std::string* why) {
     // Read and checked whole into a bank of its own first: a state refused anywhere changes
     // nothing of the organ.
@@ -405,4 +401,23 @@ bool OrganCore::loadState(const uint8_t* data, std::size_t size, std::string* wh
     programLock.unlock();
     if (listener) listener->allValuesChanged();
     return true;
+}
+
+void OrganCore::editParameter(int32_t index, float value) {
+    setParameter(index, value);
+    if (index >= 0 && index < kNumParameters) notifyHost(index, value);
+}
+
+void OrganCore::beginGesture(int32_t index) {
+    if (listener && index >= 0 && index < kNumParameters) listener->gestureBegan(index);
+}
+
+void OrganCore::endGesture(int32_t index) {
+    if (listener && index >= 0 && index < kNumParameters) listener->gestureEnded(index);
+}
+
+void OrganCore::queueParameter(int32_t index, float value, int32_t frame) {
+    // As setParameter: a value that is not finite, or an index without a parameter, is nothing.
+    if (!std::isfinite(value) || index < 0 || index >= kNumParameters) return;
+    events.push(ParameterChange, frame, static_cast<float>(index), value, -1.0f);
 }

@@ -96,10 +96,18 @@ public:
     // organ's own format, and back. A state that cannot be taken changes nothing and says why.
     static constexpr std::size_t kStateSize = 12 + kNumPrograms * (4 * kNumParameters + kProgramNameLength + 1);
     std::vector<uint8_t> saveState() const;
+    // The same blob into `out` of `capacity` bytes, for the audio thread: allocates nothing and
+    // never waits; false (nothing written) when the bank is taken or the room too small.
+    bool saveStateInto(uint8_t* out, std::size_t capacity) const;
     bool loadState(const uint8_t* data, std::size_t size, std::string* why = nullptr);
 
     // The bend factor of a pitch-bend message under the current bend range.
     static float pitchFactor(int data1, int data2, float benderValue);
+
+    // For a model of the organ that never renders (an LV2 UI, apart from the plug-in that plays):
+    // the output level the playing organ reports, which getParameter(kOutputLevel) then answers
+    // instead of this organ's own. Interface thread; a level that is not finite is ignored.
+    void showOutputLevel(float level);
 
     // For tests that look inside.
     bool isMuted() const { return muted.load(std::memory_order_relaxed); }
@@ -229,6 +237,8 @@ private:
     std::atomic<float> outputLeft{0.0f};
     std::atomic<float> outputRight{0.0f};
     std::atomic<float> meterMono{0.0f};
+    // What showOutputLevel was last given, 0..1; negative while nothing was.
+    std::atomic<float> shownLevel{-1.0f};
 
     // The render loop's room for one run of frames in which no event falls due.
     float runUpper[kMaxRun];

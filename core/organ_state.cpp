@@ -9,10 +9,6 @@ namespace {
 
 constexpr uint8_t kMagic[4] = {'T', 'W', 'X', '9'};
 
-void putWord(std::vector<uint8_t>& out, uint32_t word) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(word >> shift));
-}
-
 uint32_t wordAt(const uint8_t* at) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
@@ -26,24 +22,32 @@ float floatAt(const uint8_t* at) {
 
 }  // namespace
 
-std::vector<uint8_t> encode(const OrganProgram (&programs)[kNumPrograms], int32_t currentProgram) {
-    std::vector<uint8_t> out;
-    out.reserve(kSize);
-    out.insert(out.end(), kMagic, kMagic + 4);
-    putWord(out, kVersion);
-    putWord(out, static_cast<uint32_t>(currentProgram));
+void encodeInto(const OrganProgram (&programs)[kNumPrograms], int32_t currentProgram, uint8_t* out) {
+    const auto putWord = [&out](uint32_t word) {
+        for (int shift = 0; shift < 32; shift += 8) *out++ = static_cast<uint8_t>(word >> shift);
+    };
+    std::memcpy(out, kMagic, 4);
+    out += 4;
+    putWord(kVersion);
+    putWord(static_cast<uint32_t>(currentProgram));
     for (const OrganProgram& program : programs) {
         for (float value : program.values) {
             uint32_t bits;
             std::memcpy(&bits, &value, sizeof bits);
-            putWord(out, bits);
+            putWord(bits);
         }
         // The name's bytes up to its terminator, then zeros: nothing of an older, longer name
         // that may still sit behind the terminator leaves the organ.
         const std::size_t length = strnlen(program.name, kNameBytes - 1);
-        out.insert(out.end(), program.name, program.name + length);
-        out.insert(out.end(), kNameBytes - length, 0);
+        std::memcpy(out, program.name, length);
+        std::memset(out + length, 0, kNameBytes - length);
+        out += kNameBytes;
     }
+}
+
+std::vector<uint8_t> encode(const OrganProgram (&programs)[kNumPrograms], int32_t currentProgram) {
+    std::vector<uint8_t> out(kSize);
+    encodeInto(programs, currentProgram, out.data());
     return out;
 }
 
@@ -56,7 +60,7 @@ bool decode(const uint8_t* data, std::size_t size, OrganProgram (&programs)[kNum
         return false;
     }
     if (std::memcmp(data, kMagic, 4) != 0) {
-        why = "not a TWX9 state: its first four bytes are not \"TWX9\"";
+        why = "wrong magic: the first four bytes are not \"TWX9\", so this is no TWX9 state";
         return false;
     }
     const uint32_t version = wordAt(data + 4);

@@ -23,6 +23,8 @@ constexpr std::size_t kHeaderBytes = 12;
 constexpr std::size_t kSize = kHeaderBytes + kNumPrograms * kProgramBytes;
 
 std::vector<uint8_t> encode(const OrganProgram (&programs)[kNumPrograms], int32_t currentProgram);
+// The same into `out`, which holds kSize bytes; allocates nothing.
+void encodeInto(const OrganProgram (&programs)[kNumPrograms], int32_t currentProgram, uint8_t* out);
 
 // Reads the whole blob into `programs` and `currentProgram` only when every part of it is good;
 // otherwise leaves both as they were and says why.

@@ -15,7 +15,7 @@ class CControl;
 class CLcdDisplay;
 class OrganCore;
 
-class OrganEditor : public AEffGUIEditor, public CControlListener, public OrganView {
+class OrganEditor : public OrganView, public AEffGUIEditor, public CControlListener {
 public:
     // Registers itself with the organ as the view it notifies, until it goes; the binding that
     // made it owns it.

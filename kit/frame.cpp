@@ -95,6 +95,8 @@ void CFrame::pumpEvents() {
     if (window) kitPlatform::pumpEvents(window);
 }
 
+int CFrame::eventSource() const { return window ? kitPlatform::eventSource(window) : -1; }
+
 int32_t CFrame::getCurrentMouseButtons() const {
     return window ? kitPlatform::mouseButtons(window) : 0;
 }

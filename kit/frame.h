@@ -46,6 +46,8 @@ public:
     void doIdleStuff();
     // Reads the window's pending input (presses start a control's mouse handling).
     void pumpEvents();
+    // The descriptor that signals waiting input, or -1 (kit/platform.h).
+    int eventSource() const;
 
     int32_t getCurrentMouseButtons() const;
     void getCurrentMouseLocation(CPoint& where) const;

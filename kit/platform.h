@@ -27,6 +27,10 @@ CPoint mousePosition(Window* window);
 // Reads pending window input and delivers it; presses are delivered only when no drag is running.
 void pumpEvents(Window* window);
 
+// A file descriptor that becomes readable when the window has input waiting (the X connection),
+// for a host that watches it and then calls idle; -1 where the host's own loop delivers input.
+int eventSource(Window* window);
+
 // Tells the back end that a control's drag loop runs (presses then only update the button state).
 void setTracking(Window* window, bool tracking);
 

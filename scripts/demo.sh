@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 # Only what the demo needs; scripts/test.sh builds and runs the tests.
-cmake --build build -j"$(nproc)" --target TWX9 twx9-render
+cmake --build build -j"$(nproc)" --target TWX9 TWX9_clap twx9-render
 
 mkdir -p out
 echo
@@ -27,8 +27,8 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   echo
   echo "== Windows plug-in"
   if cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release &&
-     cmake --build build-win -j"$(nproc)" --target TWX9; then
-    windows="$(pwd)/build-win/TWX9.dll"
+     cmake --build build-win -j"$(nproc)" --target TWX9 TWX9_clap; then
+    windows="$(pwd)/build-win/TWX9.dll, $(pwd)/build-win/TWX9.clap"
   else
     windows="the cross build failed (see above)"
     windows_failed=1
@@ -38,7 +38,7 @@ fi
 echo
 echo "Demo song:        $(pwd)/out/demo.wav"
 echo "Editor panel:     $panel"
-echo "Linux plug-in:    $(pwd)/build/TWX9.so"
-echo "Windows plug-in:  $windows"
+echo "Linux plug-ins:   $(pwd)/build/TWX9.so, $(pwd)/build/TWX9.clap"
+echo "Windows plug-ins: $windows"
 echo "Renderer:         $(pwd)/build/twx9-render  (build/twx9-render --help)"
 exit "$windows_failed"

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (the fuzz preset, clang, in build-fuzz/) and runs each for
-# TWX9_FUZZ_SECONDS seconds (default 60), all three at once, from a copy of its committed corpus
+# TWX9_FUZZ_SECONDS seconds (default 60), all at once, from a copy of its committed corpus
 # in tests/fuzz/corpus/. Any crash, sanitizer report or non-finite output fails the run; the
 # input that caused it is kept in the scratch folder the failure message names.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${TWX9_FUZZ_SECONDS:-60}"
-targets=(host_calls dispatcher midi)
+targets=(host_calls dispatcher state clap_calls midi)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"${TWX9_FUZZ_BUILD_JOBS:-4}"

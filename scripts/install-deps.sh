@@ -9,6 +9,11 @@ packages=(
 )
 # Checks against real hosts and the other platform.
 packages+=(dpf-plugins-vst ardour)
+# A real CLAP host's scanner (the CLAP edition's check).
+packages+=(qtractor)
+# The LV2 edition: the specification's headers and bundles, the validator (sord_validate), lilv
+# for the tests that load the bundle as a host does, and jalv to play it stand-alone.
+packages+=(lv2-dev sordi liblilv-dev lilv-utils jalv)
 packages+=(xvfb xauth xdotool x11-utils imagemagick)
 packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine)
 # The release archives (scripts/package.sh) and their check.

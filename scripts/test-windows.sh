@@ -14,7 +14,7 @@ static_link="-static -static-libgcc -static-libstdc++"
 # The Linux build is the reference; scripts/test.sh has made it already when it calls us.
 native=${TWX9_NATIVE_BUILD:-build}
 [ -f "$native/CMakeCache.txt" ] || cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$native" -j"$jobs" --target TWX9 twx9_scenario_cli twx9-render
+cmake --build "$native" -j"$jobs" --target TWX9 TWX9_clap twx9_scenario_cli twx9_clap_scenario twx9-render
 
 # The toolchain is read when a build folder is first configured only.
 cross_configure() {  # cross_configure DIR [CMAKE OPTIONS]
@@ -31,6 +31,8 @@ cmake --build build-win -j"$jobs"
 
 echo "== TWX9.dll imports:"
 x86_64-w64-mingw32-objdump -p build-win/TWX9.dll | grep 'DLL Name'
+echo "== TWX9.clap imports:"
+x86_64-w64-mingw32-objdump -p build-win/TWX9.clap | grep 'DLL Name'
 OBJDUMP=x86_64-w64-mingw32-objdump tests/dsp/avx2_code.sh build-win/TWX9.dll
 
 # A fresh Wine prefix of our own, outside the repository, removed at the end.
@@ -49,23 +51,33 @@ wineserver -w
 wineserver -p
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 
-# Runs the Windows tests matching a filter; shows the comparison lines, or everything on failure.
+# Runs the Windows tests matching a filter (in the VST test program, or the one named second;
+# on an X display of its own when the third says "display"); shows the comparison lines, or
+# everything on failure.
 windows_tests() {
   local output="$work/windows-tests.log"
-  if wine build-win/tests/windows/twx9_windows_tests.exe --gtest_filter="$1" >"$output" 2>&1; then
+  local program=${2:-build-win/tests/windows/twx9_windows_tests.exe}
+  local runner=()
+  [ "${3:-}" != display ] || runner=(xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp")
+  if "${runner[@]}" wine "$program" --gtest_filter="$1" >"$output" 2>&1; then
     grep -E '^(math|Linux|the |\[  PASSED)' "$output"
   else
     cat "$output"
     return 1
   fi
 }
+clap_tests=build-win/tests/windows/twx9_windows_clap_tests.exe
 
 echo "== Windows tests under Wine"
 "$native/tests/windows/twx9_scenario" "$native/TWX9.so" "$work/linux"
+"$native/tests/clap/twx9_clap_scenario" "$native/TWX9.clap" "$work/linux-clap"
 export TWX9_NATIVE_SCENARIO="$work/linux" TWX9_WINDOWS_SCENARIO="$work/windows"
+export TWX9_NATIVE_CLAP_SCENARIO="$work/linux-clap"
 ctest --test-dir build-win --output-on-failure
 echo "== The two builds' renders of the sessions, to the bit"
 windows_tests 'WindowsSound.*'
+echo "== The CLAP edition's renders of its session on both builds, to the bit"
+windows_tests 'WindowsClapSound.*' "$clap_tests"
 # Where the processor has AVX2 both builds took the eight-float lanes above; the Windows build's
 # four-float lanes must give the same bits.
 echo "== The same, the Windows build held to four-float lanes (TWX9_LANES=sse2)"
@@ -84,8 +96,10 @@ unzip -q "${archives[0]}" -d "$unpacked"
 tar -xzf "${archives[1]}" -C "$unpacked"
 win=$(basename "${archives[0]}" .zip)
 lin=$(basename "${archives[1]}" .tar.gz)
-expected=$(printf '%s\n' "$lin/TWX9.so" "$lin/licences/display-font.txt" "$lin/manual.md" "$lin/twx9-render" \
-  "$win/TWX9.dll" "$win/licences/GPL-3.txt" "$win/licences/display-font.txt" \
+expected=$(printf '%s\n' "$lin/TWX9.so" "$lin/TWX9.clap" "$lin/licences/display-font.txt" "$lin/manual.md" \
+  "$lin/twx9-render" "$lin/TWX9.lv2/manifest.ttl" "$lin/TWX9.lv2/twx9.ttl" "$lin/TWX9.lv2/presets.ttl" \
+  "$lin/TWX9.lv2/twx9.so" "$lin/TWX9.lv2/twx9_ui.so" \
+  "$win/TWX9.dll" "$win/TWX9.clap" "$win/licences/GPL-3.txt" "$win/licences/display-font.txt" \
   "$win/licences/gcc-runtime-libraries.txt" "$win/licences/mingw-w64-runtime.txt" "$win/manual.md" | LC_ALL=C sort)
 listing=$(cd "$unpacked" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$listing" != "$expected" ]; then
@@ -96,9 +110,18 @@ if ! "$unpacked/$lin/twx9-render" --list-programs | grep -q '^ 0  muddy moods SP
   echo "FAILED: the renderer out of the tarball does not load the plug-in beside it"
   exit 1
 fi
+# (lilv also tries the archive's other files as bundles, and says so on its error stream.)
+lv2_info=$(LV2_PATH="$unpacked/$lin" lv2info urn:klingelstein-sonax:twx9 2>/dev/null || true)
+if ! grep -q 'Name: *TWX9$' <<<"$lv2_info"; then
+  echo "FAILED: an LV2 host does not find the bundle out of the tarball"
+  exit 1
+fi
 "$native/tests/windows/twx9_scenario" "$unpacked/$lin/TWX9.so" "$work/archived-linux"
 TWX9_PLUGIN="$unpacked/$win/TWX9.dll" TWX9_NATIVE_SCENARIO="$work/archived-linux" \
   windows_tests 'WindowsSound.*:WindowsTexts.Every*'
+"$native/tests/clap/twx9_clap_scenario" "$unpacked/$lin/TWX9.clap" "$work/archived-linux-clap"
+TWX9_CLAP="$unpacked/$win/TWX9.clap" TWX9_NATIVE_CLAP_SCENARIO="$work/archived-linux-clap" \
+  windows_tests 'WindowsClap*' "$clap_tests"
 
 echo "== The editor in a Win32 window under Xvfb"
 # Wine's desktop process must start on the X display, so the windowless server goes first.
@@ -108,5 +131,9 @@ rm -rf build-win/editor-check
 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
   tests/windows/editor_under_wine.sh build-win/tests/windows/twx9_editor_host.exe \
   "$native/twx9-render --plugin $native/TWX9.so --snapshot" build-win/editor-check
+echo "== The CLAP editor in a Win32 window under Xvfb"
+wineserver -k
+wineserver -w
+TWX9_WINDOW_TESTS=1 windows_tests 'WindowsClapEditor.*' "$clap_tests" display
 
 echo "Windows stage passed."

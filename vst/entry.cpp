@@ -2,7 +2,6 @@
 #include "vst/audio_effect.h"
 
 #if defined(_WIN32)
-#include <windows.h>
 #define VST_EXPORT extern "C" __declspec(dllexport)
 #else
 #define VST_EXPORT extern "C" __attribute__((visibility("default")))
@@ -17,14 +16,8 @@ VST_EXPORT AEffect* VSTPluginMain(audioMasterCallback host) {
 }
 
 #if defined(_WIN32)
-// Older Windows hosts look up "main"; the module definition file maps it to VSTPluginMain.
-
-void* twx9ModuleHandle = nullptr;
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD, LPVOID) {
-    twx9ModuleHandle = instance;
-    return TRUE;
-}
+// Older Windows hosts look up "main"; the module definition file maps it to VSTPluginMain. The
+// module's entry routine is the editor back end's (kit/win32/module_entry.cpp).
 #else
 // Older Linux hosts look up "main"; C++ cannot name a function main with this signature, so the
 // symbol is given by an assembler label.

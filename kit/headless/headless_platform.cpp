@@ -107,6 +107,8 @@ void pumpEvents(Window* window) {
     s.current.buttons = 0;
 }
 
+int eventSource(Window*) { return -1; }
+
 void setTracking(Window* window, bool tracking) {
     if (window) window->tracking = tracking;
 }

@@ -7,8 +7,8 @@
 #include "kit/frame.h"
 #include "kit/platform.h"
 
-// The handle of this module, kept by DllMain in the library entry glue. Set before any host
-// request can reach the editor.
+// The handle of this module, kept by DllMain (module_entry.cpp). Set before any host request can
+// reach the editor.
 extern void* twx9ModuleHandle;
 
 namespace kitPlatform {
@@ -220,6 +220,9 @@ CPoint mousePosition(Window* window) { return window ? window->position : CPoint
 
 // The host's message loop delivers the window's input to the window procedure; nothing waits.
 void pumpEvents(Window*) {}
+
+// The host's message loop calls the window procedure itself.
+int eventSource(Window*) { return -1; }
 
 void setTracking(Window* window, bool tracking) {
     if (!window) return;

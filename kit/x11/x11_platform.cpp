@@ -133,9 +133,15 @@ Window* createWindow(void* parent, int32_t width, int32_t height, CFrame* frame)
     w->gc = XCreateGC(display, w->window, 0, nullptr);
     XMapWindow(display, w->window);
     XSync(display, False);
+    // A GC that the server refused still holds Xlib's own record: freed while our handler
+    // takes the server's complaint about it. The window goes with the connection.
+    if (creationFailed) {
+        XFreeGC(display, w->gc);
+        XSync(display, False);
+    }
     XSetErrorHandler(hostHandler);
     if (creationFailed) {
-        XCloseDisplay(display);  // frees the window and the GC with the connection
+        XCloseDisplay(display);
         delete w;
         return nullptr;
     }
@@ -206,6 +212,8 @@ int32_t mouseButtons(Window* w) {
 CPoint mousePosition(Window* w) { return w->position; }
 
 void pumpEvents(Window* w) { drain(w, true); }
+
+int eventSource(Window* w) { return w ? ConnectionNumber(w->display) : -1; }
 
 void setTracking(Window* w, bool tracking) {
     if (w) w->tracking = tracking;

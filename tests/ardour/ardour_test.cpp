@@ -100,6 +100,12 @@ protected:
         chmod(plugin.c_str(), 0755);
         const utimbuf past{time(nullptr) - 60, time(nullptr) - 60};
         utime(plugin.c_str(), &past);
+        // The LV2 bundle in a folder of its own, for the runs of the LV2 edition.
+        lv2 = scratch.path("lv2");
+        mkdir(lv2.c_str(), 0755);
+#ifdef TWX9_LV2_BUNDLE_PATH
+        EXPECT_EQ(symlink(TWX9_LV2_BUNDLE_PATH, (lv2 + "/TWX9.lv2").c_str()), 0);
+#endif
         environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_CACHE_HOME=" + home + "/.cache",
                        "LXVST_PATH=" + plugins};
         const std::string log = scratch.path("scan.log");
@@ -108,8 +114,9 @@ protected:
         ASSERT_EQ(runWith({kScanner, "-f", plugin}, scanEnvironment, log, 60), 0) << readText(log);
     }
 
-    // Plays the phrase in a new session and answers the exported audio.
-    Block playInArdour(const std::string& name, const std::string& parameters) {
+    // Plays the phrase in a new session and answers the exported audio; `edition` "LV2" plays the
+    // LV2 bundle instead of the VST plug-in.
+    Block playInArdour(const std::string& name, const std::string& parameters, const std::string& edition = "") {
         std::ostringstream notes;
         for (const PhraseNote& n : kPhrase) notes << n.channel << ":" << n.key << ":" << n.start << ":" << n.beats << ";";
         const std::string log = scratch.path(name + ".log");
@@ -124,10 +131,15 @@ protected:
             exportFolder = scratch.path(run + "-export");
             mkdir(exportFolder.c_str(), 0755);
             std::vector<std::string> settings = environment;
+            // Ardour reads a plug-in's class from the specifications' bundles, which Debian's
+            // lv2-dev installs in the system's LV2 folder. Only the LV2 runs get the path: with
+            // it, Ardour's session tool crashed on the VST runs' port set-up now and then
+            // (2 runs in 8, against none in 8 without).
+            if (edition == "LV2") settings.push_back("LV2_PATH=" + lv2 + ":/usr/lib/lv2");
             settings.insert(settings.end(), {"TWX9_SESSION=" + scratch.path(run + "-session"),
                                              "TWX9_EXPORT=" + exportFolder, "TWX9_NOTES=" + notes.str(),
                                              "TWX9_PARAMS=" + parameters, "TWX9_SECONDS=" + std::to_string(kSeconds),
-                                             "TWX9_PRESET=" + std::string(kPresetId)});
+                                             "TWX9_PRESET=" + std::string(kPresetId), "TWX9_PLUGIN=" + edition});
             status = runWith({kLuaTool, sourcePath("play_phrase.lua")}, settings, log, 120);
             if (status != 128 + SIGABRT || !abortedOnAHeapCheckAfterTheExport(readText(log))) break;
         }
@@ -157,7 +169,7 @@ protected:
     }
 
     ScratchFolder scratch;
-    std::string home, plugins;
+    std::string home, plugins, lv2;
     std::vector<std::string> environment;
 };
 
@@ -198,26 +210,39 @@ std::size_t onset(const std::vector<float>& x) {
     return x.size();
 }
 
-TEST_F(ArdourSession, ExportIsTheOrganPlayingThePhrase) {
-    const Block out = playInArdour("organ", "");
-    if (HasFailure()) return;
+// The export is the organ: silent before the first note (MIDI arrived, not a drone), the held
+// A on both channels, made to differ by the rotary speaker, at its pitch.
+void expectThePhrase(const Block& out) {
     ASSERT_EQ(out.left.size(), static_cast<std::size_t>(kSeconds * kRate));
     for (std::size_t i = 0; i < out.left.size(); ++i)
         ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << "frame " << i;
     const std::size_t from = static_cast<std::size_t>(kHeldFrom * kRate), to = static_cast<std::size_t>(kHeldTo * kRate);
-    // Both channels carry the note, and the rotary speaker makes them differ.
     EXPECT_GT(rms(out.left, from, to), 0.005);
     EXPECT_GT(rms(out.right, from, to), 0.005);
     double difference = 0;
     for (std::size_t i = from; i < to; ++i) difference += std::fabs(out.left[i] - out.right[i]);
     EXPECT_GT(difference / double(to - from), 1e-4) << "left and right are the same";
-    // The note before it is silent (MIDI arrived, not a drone), and the held A sounds at 220 Hz
-    // give or take the speaker's Doppler shift.
+    // The held A sounds at 220 Hz give or take the speaker's Doppler shift.
     EXPECT_LT(rms(out.left, 0, kRate / 4), 0.001);
     std::vector<float> mono(out.left.size());
     for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = out.left[i] + out.right[i];
     EXPECT_NEAR(fundamentalHz(mono, from, from + kRate / 10), kHeldHz, kHeldHz * 0.02);
     EXPECT_NEAR(fundamentalHz(mono, to - kRate / 10, to), kHeldHz, kHeldHz * 0.02);
+}
+
+TEST_F(ArdourSession, ExportIsTheOrganPlayingThePhrase) {
+    const Block out = playInArdour("organ", "");
+    if (HasFailure()) return;
+    expectThePhrase(out);
+}
+
+TEST_F(ArdourSession, TheLv2EditionOnAMidiTrackPlaysThePhrase) {
+#ifndef TWX9_LV2_BUNDLE_PATH
+    GTEST_SKIP() << "this build made no LV2 bundle";
+#endif
+    const Block out = playInArdour("lv2", "", "LV2");
+    if (HasFailure()) return;
+    expectThePhrase(out);
 }
 
 TEST_F(ArdourSession, ExportMatchesTwx9RenderOfTheSamePhrase) {
@@ -255,6 +280,33 @@ TEST_F(ArdourSession, ExportMatchesTwx9RenderOfTheSamePhrase) {
     EXPECT_LT(std::sqrt(error / energy), 1e-5);
     std::printf("Ardour vs twx9-render: onset %zu/%zu, worst difference %.2e of peak %.3f, relative rms error %.2e\n",
                 a, r, worst, peak, std::sqrt(error / energy));
+}
+
+TEST_F(ArdourSession, AMidiProgramChangeShowsAsCurrentProgramAndStaysWithTheProject) {
+#ifndef TWX9_LV2_BUNDLE_PATH
+    GTEST_SKIP() << "this build made no LV2 bundle";
+#endif
+    const std::string session = scratch.path("program-session"), log = scratch.path("program.log");
+    std::string said;
+    for (const char* step : {"change", "reload"}) {
+        std::vector<std::string> settings = environment;
+        settings.insert(settings.end(), {"TWX9_SESSION=" + session, std::string("TWX9_STEP=") + step,
+                                         "LV2_PATH=" + lv2 + ":/usr/lib/lv2"});
+        // Like the exports, a run that aborts on Ardour's heap check after its last word is taken
+        // by what it said.
+        const int status = runWith({kLuaTool, sourcePath("lv2_program_change.lua")}, settings, log, 120);
+        said = readText(log);
+        const bool spoke = said.find(step == std::string("change") ? "changed:" : "reopened:") != std::string::npos;
+        if (status != 128 + SIGABRT || !spoke) {
+            ASSERT_EQ(status, 0) << said;
+        }
+    }
+    // Warm, program 0 (half the click); after program change 7 (no click) the organ reports it
+    // on Current program, while Ardour's own Program and Click controls stay where they were.
+    EXPECT_NE(said.find("before: program=0 current=0 click=0.5"), std::string::npos) << said;
+    EXPECT_NE(said.find("changed: program=0 current=7 click=0.5"), std::string::npos) << said;
+    // Reopened, the organ plays program 7 again: the state, not the controls, decides.
+    EXPECT_NE(said.find("reopened: program=0 current=7 click=0.5"), std::string::npos) << said;
 }
 
 }  // namespace

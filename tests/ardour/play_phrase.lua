@@ -7,6 +7,7 @@
 --   TWX9_PARAMS    "index=value,..." plug-in parameters set before playing (may be empty)
 --   TWX9_SECONDS   length of the export
 --   TWX9_PRESET    id of the export preset
+--   TWX9_PLUGIN    "LV2" for the LV2 edition (found by its URI on LV2_PATH); otherwise the VST one
 
 local function env(name)
 	local v = os.getenv(name)
@@ -18,7 +19,12 @@ local rate = 48000
 AudioEngine:set_backend("None (Dummy)", "", "")
 assert(create_session(env("TWX9_SESSION"), "twx9", rate), "cannot create the session")
 
-local info = ARDOUR.LuaAPI.new_plugin_info("TWX9", ARDOUR.PluginType.LXVST)
+local info
+if os.getenv("TWX9_PLUGIN") == "LV2" then
+	info = ARDOUR.LuaAPI.new_plugin_info("urn:klingelstein-sonax:twx9", ARDOUR.PluginType.LV2)
+else
+	info = ARDOUR.LuaAPI.new_plugin_info("TWX9", ARDOUR.PluginType.LXVST)
+end
 assert(not info:isnil(), "Ardour does not know TWX9 (scan it first)")
 local tracks = Session:new_midi_track(
 	ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1), ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2),

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of the plug-in's fuzz targets into corpus/host_calls and
-corpus/dispatcher: short host sessions in the byte form each target reads. The MIDI reader's
+corpus/dispatcher (short host sessions in the byte form each target reads) and corpus/state
+(state blobs). The MIDI reader's
 seeds are small Standard MIDI Files copied from the renderer's test fixtures. The files named
 subnormal_sample_rate are inputs the fuzzers found (a chord, then a rate of about 1e-42 Hz);
 they are kept as they were found, not written here."""
@@ -111,6 +112,22 @@ write("dispatcher", "programs",
       + request(2, value=40) + request(67) + request(68) + notes + d_render(0x20)
       + [3] + small(10) + list(f32(1e30)) + d_render(0x20) + [3] + small(44) + list(f32(50.0)) + d_render(0x20)
       + [4] + small(81) + request(24, value=16) + request(23))
+
+# --- state: the organ's state blob (little-endian: magic, version 1, current program, then 32
+# programs of 66 floats and a 24-byte name), whole and cut.
+def state(current, value_of, name_of):
+    data = b"TWX9" + struct.pack("<II", 1, current)
+    for p in range(32):
+        data += b"".join(struct.pack("<f", value_of(p, i)) for i in range(66))
+        data += name_of(p).encode("utf-8")[:23].ljust(24, b"\0")
+    return data
+
+
+write("state", "halfway", state(0, lambda p, i: 0.5, lambda p: "Seed %d" % p))
+write("state", "spread", state(17, lambda p, i: ((p * 66 + i) % 101) / 100.0,
+                               lambda p: "Programm \u00e4 %02d drawbars" % p))
+write("state", "wild", state(31, lambda p, i: (-1.0) ** i * 10.0 ** (i % 9), lambda p: ""))
+write("state", "cut", state(3, lambda p, i: 0.25, lambda p: "cut")[:4000])
 
 # --- midi: small files of the renderer's fixtures.
 fixtures = os.path.join(HERE, "..", "render", "fixtures")

@@ -51,6 +51,7 @@ public:
     std::string parameterLabel(int32_t index) { return text(effGetParamLabel, index); }
     std::string parameterDisplay(int32_t index) { return text(effGetParamDisplay, index); }
     std::string programName() { return text(effGetProgramName); }
+    void setProgram(int32_t program) { dispatch(effSetProgram, 0, program); }
 
     void resume() {
         dispatch(effMainsChanged, 0, 1);

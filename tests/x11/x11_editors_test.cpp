@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/host/test_host.h"
+#include "tests/x11/synthetic_drag.h"
 
 namespace {
 
@@ -85,53 +86,9 @@ protected:
         }
     }
 
-    // Presses the left button on the Click knob's middle, moves up `up` pixels in steps and lets
-    // go, from a connection of its own while the editor's idle runs the drag.
+    // Drags the Click knob up by `up` pixels while the editor's idle runs.
     void dragKnob(TestHost& host, ::Window target, int up) {
-        std::atomic<bool> sent{false};
-        std::thread mouse([&] {
-            Display* other = XOpenDisplay(nullptr);
-            const int x = kKnobLeft + kKnobSize / 2, y = kKnobTop + kKnobSize / 2;
-            auto send = [&](int type, int atY, unsigned int state) {
-                XEvent e = {};
-                // The button and motion records begin alike: fill the common fields once.
-                XButtonEvent& b = e.xbutton;
-                b.type = type;
-                b.send_event = True;
-                b.display = other;
-                b.window = target;
-                b.root = DefaultRootWindow(other);
-                b.time = CurrentTime;
-                b.x = b.x_root = x;
-                b.y = b.y_root = atY;
-                b.state = state;
-                b.same_screen = True;
-                long mask = PointerMotionMask | ButtonMotionMask;
-                if (type == MotionNotify) {
-                    e.xmotion.is_hint = NotifyNormal;
-                } else {
-                    b.button = Button1;
-                    mask = type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
-                }
-                XSendEvent(other, target, True, mask, &e);
-                XFlush(other);
-            };
-            send(ButtonPress, y, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            for (int step = 1; step <= 3; ++step) {
-                send(MotionNotify, y - up * step / 3, Button1Mask);
-                std::this_thread::sleep_for(std::chrono::milliseconds(60));
-            }
-            send(ButtonRelease, y - up, Button1Mask);
-            XCloseDisplay(other);
-            sent = true;
-        });
-        for (int i = 0; i < 100 && !sent.load(); ++i) {
-            host.dispatch(effEditIdle);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        mouse.join();
-        host.dispatch(effEditIdle);
+        dragUp(target, kKnobLeft + kKnobSize / 2, kKnobTop + kKnobSize / 2, up, [&] { host.dispatch(effEditIdle); });
     }
 
     // How many pixels differ, and the box around them, for a readable failure.
