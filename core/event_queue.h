@@ -20,6 +20,10 @@ enum QueuedEventType : uint8_t {
     // Never from MIDI: a host's parameter change at a frame; value1 is the parameter's index,
     // value2 its value.
     ParameterChange = 12,
+    // Never queued: a host's setParameter (or setProgram) on the audio thread that found the
+    // program bank taken, carried out at the first frame that finds it free; value1 is the
+    // parameter's index (kProgramSelect for a program switch), value2 its value (the program).
+    HeldParameter = 13,
 };
 
 struct QueuedEvent {

@@ -51,6 +51,7 @@ void OrganCore::learnSplit(int key) {
         event.value1 = value;
         event.manual = -1.0f;
         heldEvents[heldCount++] = event;
+        publishHeldCount();
     }
     notifyEditor(kSplitLearn, value);
     splitLearning = false;

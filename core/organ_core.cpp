@@ -23,10 +23,11 @@ OrganCore::OrganCore(float sampleRate) : chain(params) {
     chain.createDelayLines();
     setSampleRate(sampleRate);
     // Nothing renders yet: the organ is tuned to the host's rate before its first program.
-    takeSampleRate();
+    takeRequests();
     fillFactoryBank(programs);
     selectProgram(0);
     suspend();
+    takeRequests();
 }
 
 OrganCore::~OrganCore() {
@@ -49,26 +50,76 @@ void OrganCore::resetRuntimeState() {
 }
 
 void OrganCore::setSampleRate(float rate) {
-    // A host that sends nonsense keeps the rate it had; every rate-derived value stays sane.
-    if (!(rate > 0.0f) || !std::isfinite(rate)) return;
+    // A host that sends a rate no interface has keeps the rate it had; every rate-derived value
+    // stays sane.
+    if (!takesRate(rate)) return;
     hostRate.store(rate, std::memory_order_relaxed);
     requestedRate.store(rate, std::memory_order_relaxed);
     rateSerial.fetch_add(1, std::memory_order_release);
+    requestSerial.fetch_add(1, std::memory_order_release);
 }
 
-void OrganCore::carryOutSampleRate(uint32_t serial) {
-    ratesTaken = serial;
+void OrganCore::takeRequestsSlow(uint32_t serial) {
+    requestsTaken = serial;
+    const uint32_t suspends = suspendSerial.load(std::memory_order_acquire);
+    if (suspends != suspendsTaken) {
+        suspendsTaken = suspends;
+        chain.suspend();
+    }
+    const uint32_t rates = rateSerial.load(std::memory_order_acquire);
+    if (rates != ratesTaken) {
+        ratesTaken = rates;
+        carryOutSampleRate();
+    }
+    const uint32_t rests = restSerial.load(std::memory_order_acquire);
+    if (rests != restsTaken) {
+        restsTaken = rests;
+        if (rendered) startFromRest();
+    }
+}
+
+void OrganCore::carryOutSampleRate() {
     // At least the rate stored before this serial; a later one comes again with its own.
     const float rate = requestedRate.load(std::memory_order_relaxed);
+    // The same rate again (hosts send it at every start) changes nothing.
+    if (rate == renderRate) return;
     renderRate = rate;
     if (voiceManager) voiceManager->setSampleRate(rate);
     chain.setSampleRate(rate);
+    // What the filters, lines and oscillators hold was made at the old rate; retuned under it,
+    // a filter can ring far past full scale for a block. Before the first block they are at
+    // rest anyway.
+    if (rendered) startFromRest();
+}
+
+void OrganCore::startFromRest() {
+    chain.startFromRest();
+    if (voiceManager) voiceManager->clearSignalState();
+}
+
+void OrganCore::trackWildValue(int32_t index, float value) {
+    const bool sane = value >= 0.0f && value <= 1.0f;
+    const bool wasWild = (wildValues[0] | wildValues[1]) != 0;
+    // The usual case, a sane value where none is wild, costs a program switch nothing.
+    if (sane && !wasWild) return;
+    uint64_t& word = wildValues[index / 64];
+    const uint64_t bit = uint64_t(1) << (index % 64);
+    if (sane)
+        word &= ~bit;
+    else
+        word |= bit;
+    if (wasWild && (wildValues[0] | wildValues[1]) == 0) {
+        restSerial.fetch_add(1, std::memory_order_release);
+        requestSerial.fetch_add(1, std::memory_order_release);
+    }
 }
 
 void OrganCore::suspend() {
     if (voiceManager) voiceManager->silenceAll();
     muted = true;
-    chain.suspend();
+    // The lines are emptied by the audio thread, which may be inside a block right now.
+    suspendSerial.fetch_add(1, std::memory_order_release);
+    requestSerial.fetch_add(1, std::memory_order_release);
 }
 
 void OrganCore::resume() {
@@ -82,6 +133,17 @@ void OrganCore::notifyEditor(int32_t index, float value) {
 void OrganCore::setParameter(int32_t index, float value) {
     if (!std::isfinite(value)) return;
     if (index >= 0 && index < kNumParameters) {
+        if (onAudioThread()) {
+            // Behind values already held, a new one waits too, so that they land in order.
+            if (heldValuesInAll.load(std::memory_order_acquire) == 0 &&
+                heldEventsNow.load(std::memory_order_acquire) == 0 && programLock.tryLock()) {
+                storeParameter(index, value);
+                programLock.unlock();
+            } else {
+                holdParameter(index, value);
+            }
+            return;
+        }
         programLock.lock();
         storeParameter(index, value);
         programLock.unlock();
@@ -142,6 +204,7 @@ void OrganCore::updateClickLevels(uint8_t* deferredMixes) {
 // Inline where it can be: a program switch applies 66 in a row, which costs a third more as calls.
 inline void OrganCore::applyParameter(int32_t index, float value, uint8_t* deferredMixes) {
     params.set(index, value);
+    trackWildValue(index, value);
     const ParameterInfo& info = kParameters[index];
     const int manual = info.manual;
     switch (info.recompute) {
@@ -189,8 +252,22 @@ inline void OrganCore::applyParameter(int32_t index, float value, uint8_t* defer
     notifyEditor(index, value);
 }
 
+void OrganCore::holdParameter(int32_t index, float value) {
+    heldValue[index].store(value, std::memory_order_relaxed);
+    heldValues[index].fetch_add(1, std::memory_order_release);
+    heldValuesInAll.fetch_add(1, std::memory_order_release);
+    if (heldParameters.push(index, value)) return;
+    // A full ring: the value is lost, as in a full queue.
+    heldValues[index].fetch_sub(1, std::memory_order_release);
+    heldValuesInAll.fetch_sub(1, std::memory_order_release);
+}
+
 float OrganCore::getParameter(int32_t index) const {
-    if (index >= 0 && index < kNumParameters) return params[index];
+    if (index >= 0 && index < kNumParameters) {
+        if (heldValues[index].load(std::memory_order_acquire) > 0)
+            return heldValue[index].load(std::memory_order_relaxed);
+        return params[index];
+    }
     if (index == kOutputLevel) {
         const float shown = shownLevel.load(std::memory_order_relaxed);
         if (shown >= 0.0f) return shown;
@@ -208,6 +285,19 @@ void OrganCore::showOutputLevel(float level) {
 
 void OrganCore::setProgram(int32_t program) {
     if (program < 0 || program >= kNumPrograms) return;
+    if (onAudioThread()) {
+        // As a parameter set there: never waiting, and behind whatever is held.
+        if (heldValuesInAll.load(std::memory_order_acquire) == 0 &&
+            heldEventsNow.load(std::memory_order_acquire) == 0 && programLock.tryLock()) {
+            selectProgram(program);
+            programLock.unlock();
+        } else {
+            heldValuesInAll.fetch_add(1, std::memory_order_release);
+            if (!heldParameters.push(kProgramSelect, static_cast<float>(program)))
+                heldValuesInAll.fetch_sub(1, std::memory_order_release);
+        }
+        return;
+    }
     programLock.lock();
     selectProgram(program);
     programLock.unlock();

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/event_queue.h"
+#include "core/held_parameters.h"
 #include "core/organ_listener.h"
 #include "core/program_lock.h"
 #include "effects/signal_chain.h"
@@ -22,8 +24,14 @@
 // as they come; what the organ must carry out on the audio thread it records itself.
 class OrganCore {
 public:
-    // Tuned to `sampleRate` before its first program is applied (a rate that is not positive
-    // and finite leaves 44100).
+    // The rates the organ takes: every real interface's, from telephone quality to the highest
+    // rate converters offer. A rate outside them (or not a number) leaves the one before.
+    static constexpr float kLowestRate = 8000.0f;
+    static constexpr float kHighestRate = 384000.0f;
+    static bool takesRate(float rate) { return rate >= kLowestRate && rate <= kHighestRate; }
+
+    // Tuned to `sampleRate` before its first program is applied (a rate the organ does not take
+    // leaves 44100).
     explicit OrganCore(float sampleRate = 44100.0f);
     ~OrganCore();
     OrganCore(const OrganCore&) = delete;
@@ -34,7 +42,8 @@ public:
     void setListener(OrganListener* newListener) { listener = newListener; }
     void setView(OrganView* newView) { view.store(newView, std::memory_order_release); }
 
-    // Life cycle.
+    // Life cycle. A new rate and a suspend are carried out by the audio thread before its next
+    // block; a new rate starts the chain from rest.
     void setSampleRate(float rate);
     float getSampleRate() const { return hostRate.load(std::memory_order_relaxed); }
     // The longest block the host will render; the organ renders any length anyway.
@@ -53,7 +62,10 @@ public:
     void render(const float* const* inputs, float* const* outputs, int32_t frames);
 
     // Parameters 0..65 and the pseudo-parameters above them, as the editor and the host set them;
-    // takes effect at once (between blocks).
+    // takes effect at once (between blocks). On the thread that renders (hosts apply automation
+    // there) it never waits: a value that finds the program bank taken by the other thread, or
+    // values held before it, is held and stored at the first frame that finds the bank free,
+    // in order, and getParameter answers it from the call on.
     void setParameter(int32_t index, float value);
     float getParameter(int32_t index) const;
     // The editor's edit of a parameter: set, then the host is told (parameterChanged).
@@ -68,7 +80,8 @@ public:
     // The display text of any value of a parameter.
     static void parameterDisplayOf(int32_t index, float value, char* text);
 
-    // Programs: 0..31; a bad number is ignored.
+    // Programs: 0..31; a bad number is ignored. On the thread that renders, a switch that finds
+    // the bank taken is held as a setParameter there is.
     int32_t getProgram() const { return currentProgram.load(std::memory_order_relaxed); }
     void setProgram(int32_t program);
     // The current program's new name: at most `capacity` bytes are read (an unterminated
@@ -112,12 +125,20 @@ private:
     void renderAll(const float* const* inputs, float* const* outputs, int32_t sampleFrames);
     void renderAllAvx2(const float* const* inputs, float* const* outputs, int32_t sampleFrames);
     void resetRuntimeState();
-    // Audio thread, at the start of each block: carries out the last rate the host set.
-    void takeSampleRate() {
-        const uint32_t serial = rateSerial.load(std::memory_order_acquire);
-        if (serial != ratesTaken) carryOutSampleRate(serial);
+    // Audio thread, at the start of each block: carries out what the other threads asked for
+    // since the last one (a suspend, the last rate the host set, a start from rest), in that
+    // order.
+    void takeRequests() {
+        const uint32_t serial = requestSerial.load(std::memory_order_acquire);
+        if (serial != requestsTaken) takeRequestsSlow(serial);
     }
-    void carryOutSampleRate(uint32_t serial);
+    void takeRequestsSlow(uint32_t serial);
+    void carryOutSampleRate();
+    // Every signal state of the chain and the voices empty, held notes sounding on.
+    void startFromRest();
+    // With the program lock held: keeps count of the parameters whose working value lies
+    // outside 0..1, and asks for a start from rest when the last of them comes back into it.
+    void trackWildValue(int32_t index, float value);
     // Both with the program lock held.
     void selectProgram(int32_t program);
     void storeParameter(int32_t index, float value);
@@ -136,6 +157,14 @@ private:
     void learnSplit(int key);
     // False when the event needs the program bank and the bank is taken: nothing was done.
     bool dispatchEvent(const QueuedEvent& event);
+    // The thread inside render, or the one that rendered last.
+    bool onAudioThread() const {
+        return std::this_thread::get_id() == audioThread.load(std::memory_order_relaxed);
+    }
+    // A parameter value that must wait for the bank, behind those waiting; any thread.
+    void holdParameter(int32_t index, float value);
+    // Audio thread: what heldCount is, for the other threads to read.
+    void publishHeldCount() { heldEventsNow.store(heldCount, std::memory_order_release); }
     // This frame's events, after those held back at earlier frames.
     void dispatchDueEvents();
 
@@ -148,12 +177,25 @@ private:
     std::atomic<int32_t> currentProgram{0};
     mutable ProgramLock programLock;
     // Audio thread: events that fell due while the bank was taken, and every later one, in
-    // their order, tried again at the next frame. The bank is held for one switch at a time,
-    // a few frames at most, so few ever wait; past this many the newest is lost, as in a full
-    // queue.
-    static constexpr int kHeldCapacity = 64;
+    // their order, tried again at the next frame; with them the host's setParameter calls on
+    // the audio thread that found the bank taken. The bank is held for one switch at a time,
+    // a few frames at most, so few ever wait; there is room for every parameter set a few
+    // times over by automation between two blocks. Past this many the newest is lost, as in a
+    // full queue.
+    static constexpr int kHeldCapacity = 256;
     QueuedEvent heldEvents[kHeldCapacity];
     int heldCount = 0;
+    std::atomic<int> heldEventsNow{0};
+    // The setParameter values held, on their way to heldEvents: the render loop moves them there
+    // at each frame where events may fall due.
+    HeldParameters heldParameters;
+    // What getParameter answers for a parameter whose setParameter values are held: the last
+    // one, while any of them waits (count above 0); and how many wait in all.
+    std::atomic<float> heldValue[kNumParameters] = {};
+    std::atomic<int32_t> heldValues[kNumParameters] = {};
+    std::atomic<int32_t> heldValuesInAll{0};
+    std::atomic<std::thread::id> audioThread{};
+    static_assert(std::atomic<std::thread::id>::is_always_lock_free, "the audio thread's id is read without a lock");
     float lastMono = 0.0f;
     EventQueue events;
     std::atomic<int32_t> splitKey{0};
@@ -165,16 +207,27 @@ private:
     std::atomic<bool> muted{true};
     std::atomic<bool> warmedUp{false};
     std::atomic<int32_t> sampleCounter{0};
-    // The rate the host set last (a nonsense rate keeps the one before).
+    // The rate the host set last (a rate the organ does not take keeps the one before).
     std::atomic<float> hostRate{44100.0f};
     int32_t maxBlock = 1024;
     // A rate change rebuilds what the render loop is reading (filter tunings, delay positions,
-    // oscillator steps), so the host's request is recorded and carried out by the audio thread
-    // before the next block, as the voice pool's requests are.
+    // oscillator steps), and a suspend empties the lines it reads and writes, so both requests
+    // are recorded and carried out by the audio thread before the next block, as the voice
+    // pool's requests are; so is a start from rest. One serial per kind of request, and one for
+    // any, so that the audio thread's check costs a single load; each writer stores its values
+    // before it bumps the serials.
     std::atomic<float> requestedRate{44100.0f};
+    std::atomic<uint32_t> requestSerial{0};
     std::atomic<uint32_t> rateSerial{0};
-    uint32_t ratesTaken = 0;
-    float renderRate = 44100.0f;  // audio thread: the rate the organ is tuned to
+    std::atomic<uint32_t> suspendSerial{0};
+    std::atomic<uint32_t> restSerial{0};
+    uint32_t requestsTaken = 0, ratesTaken = 0, suspendsTaken = 0, restsTaken = 0;
+    float renderRate = 0.0f;  // audio thread: the rate the organ is tuned to, 0 before the first
+    bool rendered = false;    // audio thread: a block has been rendered, the chain has moved
+    // Which parameters hold a value outside 0..1 (bit = index), with the program lock held. A
+    // wild value leaves loud but finite states behind (a ramp far past its end, filters and
+    // lines full of a loud signal) that would sound on for a while after sane values return.
+    uint64_t wildValues[2] = {0, 0};
     WaveTables tables;
     VoiceManager* voiceManager = nullptr;
     OrganListener* listener = nullptr;

@@ -9,7 +9,7 @@ namespace {
 // The events that switch the program or store a parameter into the current program.
 bool needsProgramBank(uint8_t type) {
     return type == ProgramChange || type == SpeedSwitch || type == ManualVolume || type == Drawbar ||
-           type == LearnedSplitpoint || type == ParameterChange;
+           type == LearnedSplitpoint || type == ParameterChange || type == HeldParameter;
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ bool OrganCore::dispatchEvent(const QueuedEvent& event) {
     int m = truncToInt(event.manual);
     // A learned split key is no MIDI event of its own: the note that taught it lit nothing; nor
     // is a host's parameter change.
-    if (event.type != LearnedSplitpoint && event.type != ParameterChange) {
+    if (event.type != LearnedSplitpoint && event.type != ParameterChange && event.type != HeldParameter) {
         if (m <= 0) setParameter(kActivityUpper, 1.0f);
         if (m == 1 || m < 0) setParameter(kActivityLower, 1.0f);
         if (m == 2 || m < 0) setParameter(kActivityPedal, 1.0f);
@@ -84,6 +84,18 @@ bool OrganCore::dispatchEvent(const QueuedEvent& event) {
         // The host's own value: stored and applied, and not told back to it.
         storeParameter(truncToInt(event.value1), event.value2);
         break;
+    case HeldParameter: {
+        const int32_t index = truncToInt(event.value1);
+        if (index == kProgramSelect) {
+            // A host's program switch on the audio thread that found the bank taken.
+            selectProgram(truncToInt(event.value2));
+        } else {
+            storeParameter(index, event.value2);
+            heldValues[index].fetch_sub(1, std::memory_order_release);
+        }
+        heldValuesInAll.fetch_sub(1, std::memory_order_release);
+        break;
+    }
     case Drawbar: {
         float k = event.value1;
         if (k < 0.0f || k >= static_cast<float>(kDrawbarCount[m])) break;
@@ -104,6 +116,17 @@ bool OrganCore::dispatchEvent(const QueuedEvent& event) {
 }
 
 void OrganCore::dispatchDueEvents() {
+    // The host's values held since the last frame go behind the events held before them.
+    int32_t index;
+    float value;
+    while (heldCount < kHeldCapacity && heldParameters.pop(index, value)) {
+        QueuedEvent event{};
+        event.type = HeldParameter;
+        event.value1 = static_cast<float>(index);
+        event.value2 = value;
+        event.manual = -1.0f;
+        heldEvents[heldCount++] = event;
+    }
     int done = 0;
     while (done < heldCount && dispatchEvent(heldEvents[done])) ++done;
     for (int i = done; i < heldCount; ++i) heldEvents[i - done] = heldEvents[i];
@@ -114,6 +137,7 @@ void OrganCore::dispatchDueEvents() {
         if (heldCount == 0 && dispatchEvent(event)) continue;
         if (heldCount < kHeldCapacity) heldEvents[heldCount++] = event;
     }
+    publishHeldCount();
 }
 
 namespace {
@@ -187,8 +211,10 @@ TWX9_BUILT_FOR_AVX2 void OrganCore::renderAllAvx2(const float* const* inputs, fl
 }
 
 void OrganCore::renderAll(const float* const* inputs, float* const* outputs, int32_t sampleFrames) {
-    takeSampleRate();
+    audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    takeRequests();
     if (sampleFrames <= 0 || !outputs || !outputs[0] || !outputs[1]) return;
+    rendered = true;
     const float* inLeft = inputs ? inputs[0] : nullptr;
     const float* inRight = inputs ? inputs[1] : nullptr;
     float* outLeft = outputs[0];

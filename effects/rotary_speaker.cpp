@@ -85,6 +85,29 @@ void RotarySpeaker::clearSignalState() {
     zeroSignals();
 }
 
+void RotarySpeaker::takeSpread() {
+    // m = 0.4 .. 1.2: the angle between the microphones, as modulation depth and phase.
+    const float m = (params[kMicrophoneSpread] + 0.5f) * 0.8f;
+    spreadGain = m + m + 1.0f;
+    spreadOffset = (1.0f - spreadGain) * 0.5f;
+    hornLfoA.setPhase(0.0f);
+    hornLfoB.setPhase(m * 0.5f);
+    drumLfoA.setPhase(0.0f);
+    drumLfoB.setPhase(m * 0.5f);
+    spreadReady.store(true, std::memory_order_relaxed);
+    ownChannelWeight = 1.5f - m * 1.2f;
+    crossFeedback = ownChannelWeight * 0.1f;
+}
+
+void RotarySpeaker::startFromRest() {
+    crossoverFilter.clear();
+    hornPresenceFilter.clear();
+    hornLowFilter.clear();
+    resetAllpassStages();
+    zeroSignals();
+    if (!spreadReady.load(std::memory_order_relaxed)) takeSpread();
+}
+
 void RotarySpeaker::updateRotors() {
     // A rotor only accelerates towards a fast target above it and only slows towards a slow
     // target below it; a target on the other side is taken at once.
@@ -104,19 +127,7 @@ void RotarySpeaker::updateRotors() {
         if (hornTarget > hornSpeed) hornSpeed = hornTarget;
     }
 
-    if (!spreadReady.load(std::memory_order_relaxed)) {
-        // m = 0.4 .. 1.2: the angle between the microphones, as modulation depth and phase.
-        const float m = (params[kMicrophoneSpread] + 0.5f) * 0.8f;
-        spreadGain = m + m + 1.0f;
-        spreadOffset = (1.0f - spreadGain) * 0.5f;
-        hornLfoA.setPhase(0.0f);
-        hornLfoB.setPhase(m * 0.5f);
-        drumLfoA.setPhase(0.0f);
-        drumLfoB.setPhase(m * 0.5f);
-        spreadReady.store(true, std::memory_order_relaxed);
-        ownChannelWeight = 1.5f - m * 1.2f;
-        crossFeedback = ownChannelWeight * 0.1f;
-    }
+    if (!spreadReady.load(std::memory_order_relaxed)) takeSpread();
 
     // Stepped every 5th frame, a triangle of rate 5 x speed turns once per rotor turn.
     drumLfoA.setRate(drumSpeed * 5.0f, Lfo::kTriangle);

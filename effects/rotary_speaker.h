@@ -50,6 +50,10 @@ public:
     // their start, and a rotor whose speed is no longer finite stopped. The delay lines belong
     // to the chain. Audio thread.
     void clearSignalState();
+    // The filters, the phase stages and the signals between frames emptied, the rotors turning
+    // on; a spread applied since the last tick is taken now, since the weights a wild spread
+    // left would sound until then. Audio thread.
+    void startFromRest();
 
     struct Output {
         float left, right;
@@ -78,6 +82,8 @@ private:
     // The signal values kept from frame to frame, all back to 0.
     void zeroSignals();
     void updateRotors();
+    // The microphones' spread and the rotor phases it sets, from the parameter.
+    void takeSpread();
     Sweep updateModulators(bool complex);
     // What a tick makes of the rotors' oscillators once stepped.
     Sweep modulate(bool complex, bool drumModulated, float hornA, float hornB, float drumA, float drumB);

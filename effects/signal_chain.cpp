@@ -162,3 +162,15 @@ void SignalChain::clearSignalState() {
     rotary.clearSignalState();
     mono = 0.0f;
 }
+
+void SignalChain::startFromRest() {
+    // The signal gone, the oscillators turning on where they are: a rate change or the end of
+    // wild values should not restart the rotors, which a listener would hear as a jump.
+    for (DelayLine* line : lines)
+        if (line) line->fill(0.0f);
+    valve.clearSignalState();
+    valve.endWildFade();
+    vibrato.endWildFades();
+    rotary.startFromRest();
+    mono = 0.0f;
+}

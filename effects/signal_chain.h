@@ -40,6 +40,10 @@ public:
     // the values kept between frames) and ends a fade or a rotor that could never come back:
     // the way out after output that was not finite. The settings stay.
     void clearSignalState();
+    // After a rate change or once wild values are gone: every filter, allpass stage and line
+    // empty, a fade a wild Mix drove outside 0..1 ended where its switch points, the
+    // oscillators and settings kept.
+    void startFromRest();
 
     // The mono chain sample of the last frame, after the valve.
     float monoSignal() const { return mono; }

@@ -65,9 +65,23 @@ void ValveOverdrive::clearSignalState() {
     // As for the vibrato: only a fade that a ramp step can no longer move ends at once.
     const float level = valveLevel.load(std::memory_order_relaxed);
     if (std::isfinite(level) && level + kRampStep != level && level - kRampStep != level) return;
+    endFadeAtSwitch();
+}
+
+float ValveOverdrive::endFadeAtSwitch() {
     const bool on = switchedOn();
-    valveLevel.store(on ? params[kValveMix] : 0.0f, std::memory_order_relaxed);
+    const float level = on ? params[kValveMix] : 0.0f;
+    valveLevel.store(level, std::memory_order_relaxed);
     valveRamping.store(on, std::memory_order_relaxed);
+    return level;
+}
+
+void ValveOverdrive::endWildFade() {
+    float level = valveLevel.load(std::memory_order_relaxed);
+    if (!(level >= 0.0f && level <= 1.0f)) level = endFadeAtSwitch();
+    // The gains follow the level only at ramp ticks; those of the last tick may still hold what
+    // a wild Mix gave, and the frames before the next tick would play them.
+    setGains(level);
 }
 
 void ValveOverdrive::rampTick() {
@@ -76,9 +90,7 @@ void ValveOverdrive::rampTick() {
     if (!rampTowards(level, switchedOn(), params[kValveMix], kRampStep)) valveRamping.store(false, std::memory_order_relaxed);
     valveLevel.store(level, std::memory_order_relaxed);
     // These keep the values of this tick until the next ramp runs.
-    drivenDryGain = 2.0f - level;
-    cleanWetGain = level * 0.75f;
-    cleanDryGain = (1.0f - level) * 0.25f;
+    setGains(level);
 }
 
 float ValveOverdrive::process(float x) {

@@ -51,6 +51,9 @@ public:
     // The four filters emptied; a level that a ramp step no longer moves ends where the switch
     // points, on at the Mix value (settling at the next ramp tick), off at 0. Audio thread.
     void clearSignalState();
+    // A level outside 0..1, which only a wild Mix gives, ends where the switch points, as a
+    // level that no ramp step moves does; the gains follow the level at once. Audio thread.
+    void endWildFade();
 
     // Every 10th frame, after the vibrato ramps.
     void rampTick();
@@ -73,6 +76,13 @@ public:
 
 private:
     bool switchedOn() const { return params[kValveOn] == 1.0f; }
+    // The fade ends where the switch points (on at the Mix value, off at 0); gives the level.
+    float endFadeAtSwitch();
+    void setGains(float level) {
+        drivenDryGain = 2.0f - level;
+        cleanWetGain = level * 0.75f;
+        cleanDryGain = (1.0f - level) * 0.25f;
+    }
     static float toneCoefficientAt(float tone, float rate);
     // Audio thread: the tone filter's tuning after a Tone or a rate change.
     void takeToneTuning() {

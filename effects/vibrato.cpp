@@ -68,9 +68,20 @@ void Vibrato::clearSignalState() {
     for (int manual : {kUpper, kLower}) {
         const float level = vibratoLevel[manual].load(std::memory_order_relaxed);
         if (std::isfinite(level) && level + kRampStep != level && level - kRampStep != level) continue;
-        const bool on = switchedOn(manual);
-        vibratoLevel[manual].store(on ? params[kMix[manual]] : 0.0f, std::memory_order_relaxed);
-        vibratoRamping[manual].store(on, std::memory_order_relaxed);
+        endFadeAtSwitch(manual);
+    }
+}
+
+void Vibrato::endFadeAtSwitch(int manual) {
+    const bool on = switchedOn(manual);
+    vibratoLevel[manual].store(on ? params[kMix[manual]] : 0.0f, std::memory_order_relaxed);
+    vibratoRamping[manual].store(on, std::memory_order_relaxed);
+}
+
+void Vibrato::endWildFades() {
+    for (int manual : {kUpper, kLower}) {
+        const float level = vibratoLevel[manual].load(std::memory_order_relaxed);
+        if (!(level >= 0.0f && level <= 1.0f)) endFadeAtSwitch(manual);
     }
 }
 

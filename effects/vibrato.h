@@ -37,6 +37,9 @@ public:
     // switch points, on at the Mix value (settling as after a Mix change), off at 0. Audio
     // thread.
     void clearSignalState();
+    // A level outside 0..1, which only a wild Mix gives, ends where the switch points, as a
+    // level that no ramp step moves does. Audio thread.
+    void endWildFades();
 
     // Every 10th frame, once per manual, upper first.
     void rampTick(int manual);
@@ -57,6 +60,9 @@ private:
     static constexpr int kMix[2] = {kUpperVibratoMix, kLowerVibratoMix};
 
     bool switchedOn(int manual) const { return params[kOnOff[manual]] == 1.0f; }
+    // The fade ends where the switch points: on at the Mix value, settling as after a Mix
+    // change, off at 0.
+    void endFadeAtSwitch(int manual);
     // A running manual's line at a tick: the oscillator stepped unless `stepped` says it has
     // been in this tick, and the delay set from its value.
     void sweep(int manual, float strength, bool& stepped);

@@ -1,7 +1,6 @@
 // The organ voice: table read, 6-sample envelope ticks, filtered-noise key click, percussion.
 #include "engine/organ_voice.h"
 
-#include <atomic>
 #include <cmath>
 
 #include "dsp/lane_choice.h"
@@ -13,18 +12,6 @@
 namespace {
 
 constexpr float kPi = 3.1415927f;
-
-// Two noise generators shared by all voices of the process: one for the attack clicks, one for
-// the release clicks. Only audio threads step them; the relaxed load and store keep two
-// instances rendering on different threads defined, and a lost step only changes the noise.
-std::atomic<uint32_t> attackNoise{22222};
-std::atomic<uint32_t> releaseNoise{22222};
-
-float nextNoise(std::atomic<uint32_t>& generator) {
-    const uint32_t state = generator.load(std::memory_order_relaxed) * 196314165u + 907633515u;
-    generator.store(state, std::memory_order_relaxed);
-    return static_cast<float>(state) * (1.0f / 4294967296.0f);
-}
 
 using table_read::flushedOutput;
 using table_read::steppedPosition;
@@ -52,11 +39,6 @@ inline float percussionTone(float& cosine, float& sine, float coefficient, float
 }
 
 }  // namespace
-
-void OrganVoice::restartNoise() {
-    attackNoise.store(22222, std::memory_order_relaxed);
-    releaseNoise.store(22222, std::memory_order_relaxed);
-}
 
 OrganVoice::OrganVoice() {
     // MIDI note k; built by repeated multiplication in double, as the tuning was measured.
@@ -247,7 +229,7 @@ void OrganVoice::silence() {
     bendFactor = 1.0f;
 }
 
-float OrganVoice::render() {
+float OrganVoice::render(ClickNoise& noise) {
     if (active == Activity::Free || currentKey < 0) return 0.0f;
 
     output = readTable(waveTable, phase, phaseIncrement, static_cast<float>(tableLength), envelope);
@@ -268,7 +250,7 @@ float OrganVoice::render() {
         case Envelope::Release:
             if (percussionVolume > 0.0f && sustain == 0.0f) percussionState = Percussion::Release;
             if (clickLevel > 0.0f && sustain == 0.0f) {
-                clickFilter.process(nextNoise(releaseNoise) * clickLevel * 0.3f);
+                clickFilter.process(noise.release() * clickLevel * 0.3f);
                 output += clickFilter.band() * clickKeyScale * 0.2f;
             }
             if (sustain > 0.0f)
@@ -312,7 +294,7 @@ float OrganVoice::render() {
 
     if (envelopeState == Envelope::Attack && clickLevel > 0.0f) {
         const float e = envelope;
-        clickFilter.process(nextNoise(attackNoise) * clickLevel * 0.3f);
+        clickFilter.process(noise.attack() * clickLevel * 0.3f);
         const float c = clickFilter.band() * clickKeyScale;
         envelope = e + clickRate;
         const float onset = 8.0f * e < 1.0f ? 8.0f * e : 1.0f;
@@ -382,7 +364,7 @@ int32_t OrganVoice::renderSteady(int32_t frames, float gain, float* mix) {
     return n;
 }
 
-void OrganVoice::renderAdd(int32_t frames, float gain, float* mix) {
+void OrganVoice::renderAdd(int32_t frames, float gain, float* mix, ClickNoise& noise) {
     int32_t n = 0;
     while (n < frames) {
         if (active == Activity::Free || currentKey < 0) {
@@ -396,7 +378,7 @@ void OrganVoice::renderAdd(int32_t frames, float gain, float* mix) {
         const Envelope state = envelopeState;
         if ((state == Envelope::Attack && clickLevel > 0.0f) || envelopeTick > 5) {
             // The click changes the envelope and the noise every sample: one at a time.
-            mix[n] += render() * gain;
+            mix[n] += render(noise) * gain;
             ++n;
             continue;
         }
@@ -407,7 +389,7 @@ void OrganVoice::renderAdd(int32_t frames, float gain, float* mix) {
             const int32_t untilTick = 5 - envelopeTick;
             if (steady > untilTick) steady = untilTick;
             if (steady == 0) {
-                mix[n] += render() * gain;
+                mix[n] += render(noise) * gain;
                 ++n;
                 continue;
             }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dsp/state_variable_filter.h"
+#include "engine/click_noise.h"
 
 // Every operation runs on the audio thread; the pool hands settings from other threads over
 // at its own next audio-thread call, so nothing in a voice is shared.
@@ -26,13 +27,14 @@ public:
     void release(int key);
     // All notes off: drops the waiting key and fades to silence.
     void fadeOut();
-    float render();
+    // The click draws on `noise`, the generators of the voice's pool.
+    float render(ClickNoise& noise);
     // Renders `frames` samples exactly as that many render() calls would, adding each one times
     // `gain` to mix[0..frames). The caller must not let two voices that mayUseNoise() render
-    // their runs one after the other: the click noise is shared, and stepping it voice by voice
-    // instead of frame by frame would hand it out in another order.
-    void renderAdd(int32_t frames, float gain, float* mix);
-    // True while the voice may step a shared click-noise generator in the next samples: an
+    // their runs one after the other: the pool's voices share the click noise, and stepping it
+    // voice by voice instead of frame by frame would hand it out in another order.
+    void renderAdd(int32_t frames, float gain, float* mix, ClickNoise& noise);
+    // True while the voice may step its pool's click-noise generators in the next samples: an
     // attack or release with a click, or a fade that may go on into such an attack.
     bool mayUseNoise() const {
         return active != Activity::Free && currentKey >= 0 && clickLevel > 0.0f &&
@@ -68,10 +70,6 @@ public:
 
     bool isActive() const { return active != Activity::Free; }
     bool holdsKey(int key) const { return key == currentKey || key == pendingKey; }
-
-    // Both click-noise generators back to their first value, for tests that play the same
-    // notes twice and compare.
-    static void restartNoise();
 
     // What a test needs to see of the voice.
     int key() const { return currentKey; }

@@ -183,7 +183,7 @@ VoiceManager::Frame VoiceManager::render() {
     manualOut[0] = manualOut[1] = manualOut[2] = 0.0f;
     for (int slot = 0; slot <= numVoices; ++slot) {
         const uint8_t manual = slotManual[slot];
-        if (manual < 3) manualOut[manual] += voices[slot].render() * gain[manual];
+        if (manual < 3) manualOut[manual] += voices[slot].render(clickNoise) * gain[manual];
     }
     return {manualOut[0], manualOut[1], manualOut[2]};
 }
@@ -240,7 +240,7 @@ void VoiceManager::renderAll(int32_t frames, float* upper, float* lower, float* 
         for (int m = 0; m < 3; ++m)
             for (int32_t i = 0; i < run; ++i) mix[m][done + i] = 0.0f;
 
-        // Voices that may click share the two noise generators, which must go on handing out
+        // Voices that may click share the pool's noise generators, which must go on handing out
         // their values frame by frame in slot order: two or more such voices render together,
         // sample by sample. Held voices render four at a time. Both go to their own rows
         // first and join the mix below.
@@ -255,7 +255,7 @@ void VoiceManager::renderAll(int32_t frames, float* upper, float* lower, float* 
             for (int32_t i = 0; i < run; ++i) {
                 for (int k = 0; k < noisy; ++k) {
                     const int slot = noisySlot[k];
-                    voiceOut[slot][i] = voices[slot].render() * gain[slotManual[slot]];
+                    voiceOut[slot][i] = voices[slot].render(clickNoise) * gain[slotManual[slot]];
                 }
             }
             for (int k = 0; k < noisy; ++k) rendered[noisySlot[k]] = true;
@@ -295,7 +295,7 @@ void VoiceManager::renderAll(int32_t frames, float* upper, float* lower, float* 
             float* const out = mix[manual] + done;
             addRowsInOrder(out, waiting[manual], waitingRows[manual], run);
             waitingRows[manual] = 0;
-            voices[slot].renderAdd(run, gain[manual], out);
+            voices[slot].renderAdd(run, gain[manual], out, clickNoise);
         }
         for (int m = 0; m < 3; ++m) addRowsInOrder(mix[m] + done, waiting[m], waitingRows[m], run);
     }

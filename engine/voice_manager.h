@@ -80,6 +80,9 @@ private:
     bool rendered[kSlots];
     float voiceOut[kSlots][kMaxRun];
     float bendFactor = 1.0f;
+    // The click noise of this organ's voices alone, so that another organ in the process can
+    // neither change it nor restart it.
+    ClickNoise clickNoise;
 
     std::atomic<float> manualGain[3] = {{1.0f}, {1.0f}, {1.0f}};
     std::atomic<float> percussionVolume{-1.0f};

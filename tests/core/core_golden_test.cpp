@@ -2,15 +2,12 @@
 // the VST 2.4 plug-in.
 #include <gtest/gtest.h>
 
-#include "engine/organ_voice.h"
 #include "tests/core/core_host.h"
 #include "tests/golden/golden_session.h"
 
-// In a process of its own, in this order: the click noise is shared by the whole process, and
-// starts again for each session as with each fresh load of the plug-in.
+// Each session an organ of its own, whose click noise starts with it.
 TEST(CoreGoldenRender, EverySessionSoundsThroughTheCoreAsThroughThePlugin) {
     for (const golden::Golden& golden : golden::kGolden) {
-        OrganVoice::restartNoise();
         CoreHost::Options options;
         options.sampleRate = golden.rate;
         options.blockSize = 1024;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/organ_state.h"
-#include "engine/organ_voice.h"
 #include "params/parameter_ids.h"
 #include "tests/core/core_host.h"
 #include "tests/host/seeded_dice.h"
@@ -67,12 +66,10 @@ TEST(SampleAccurate, AChangeAtAFrameTakesEffectThereAndNotBefore) {
     for (const Case& c : cases) {
         for (int32_t frame : {0, 1, 100, 511}) {
             SCOPED_TRACE(std::string(c.what) + " at frame " + std::to_string(frame));
-            OrganVoice::restartNoise();
             CoreHost unchanged;
             holdChord(unchanged);
             const CoreHost::Block plain = unchanged.render(512);
 
-            OrganVoice::restartNoise();
             CoreHost queued;
             holdChord(queued);
             queued.core().queueParameter(c.index, c.value, frame);
@@ -80,7 +77,6 @@ TEST(SampleAccurate, AChangeAtAFrameTakesEffectThereAndNotBefore) {
             EXPECT_EQ(queued.getParameter(c.index), c.value);
 
             // The same change set between two blocks that meet at that frame.
-            OrganVoice::restartNoise();
             CoreHost split;
             holdChord(split);
             CoreHost::Block between = split.render(frame);
@@ -96,7 +92,6 @@ TEST(SampleAccurate, AChangeAtAFrameTakesEffectThereAndNotBefore) {
 }
 
 TEST(SampleAccurate, TheSameChangeInOneBlockOrInTheSecondOfTwoGivesTheSameBits) {
-    OrganVoice::restartNoise();
     CoreHost::Options longBlocks;
     longBlocks.blockSize = 1024;
     CoreHost one(longBlocks);
@@ -105,7 +100,6 @@ TEST(SampleAccurate, TheSameChangeInOneBlockOrInTheSecondOfTwoGivesTheSameBits) 
     one.core().queueParameter(kUpperDrawbar16, 1.0f, 900);
     const CoreHost::Block whole = one.render(1024);
 
-    OrganVoice::restartNoise();
     CoreHost two;
     holdChord(two);
     CoreHost::Block first = two.render(512);
@@ -211,7 +205,6 @@ TEST(OrganState, AFreshOrganLoadingASavedStateHasItsProgramsAndSound) {
                                                {0x92, 36, 90, 9}};
     std::vector<CoreHost::Block> sound;
     for (CoreHost* host : {&saver, &loader}) {
-        OrganVoice::restartNoise();
         host->endWarmUp();
         host->sendMidi(chord);
         sound.push_back(host->render(44100));

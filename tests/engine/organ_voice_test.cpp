@@ -33,9 +33,9 @@ void play(OrganVoice& voice, const Table& table, const Note& note, float bend = 
     voice.start(note.key, 100, table.data(), 256, bend, note.percussion, note.click, note.sustain);
 }
 
-int renderUntil(OrganVoice& voice, int limit, bool (*done)(const OrganVoice&)) {
+int renderUntil(OrganVoice& voice, ClickNoise& noise, int limit, bool (*done)(const OrganVoice&)) {
     for (int n = 1; n <= limit; ++n) {
-        voice.render();
+        voice.render(noise);
         if (done(voice)) return n;
     }
     return -1;
@@ -72,29 +72,32 @@ TEST(OrganVoice, TableIsReadOncePerPeriodOfTheVoiceKey) {
 }
 
 TEST(OrganVoice, AttackWithoutClickRisesByTheAttackRatePerTick) {
+    ClickNoise noise;
     const Table table;
     OrganVoice voice = freshVoice(44100.0f);
     play(voice, table, {});
-    for (int n = 0; n < 6; ++n) voice.render();
+    for (int n = 0; n < 6; ++n) voice.render(noise);
     EXPECT_FLOAT_EQ(voice.envelopeLevel(), 0.1f);
     EXPECT_EQ(voice.state(), Envelope::Attack);
     // about 60 samples to the top, then one tick to the hold
-    const int samples = 6 + renderUntil(voice, 200, holding);
+    const int samples = 6 + renderUntil(voice, noise, 200, holding);
     EXPECT_GE(samples, 60);
     EXPECT_LE(samples, 72);
     EXPECT_EQ(voice.envelopeLevel(), 1.0f);
 }
 
 TEST(OrganVoice, AttackWithClickTakesAboutTwoHundredFiftySamples) {
+    ClickNoise noise;
     const Table table;
     OrganVoice voice = freshVoice(44100.0f);
     play(voice, table, {44100.0f, 57, 0.0f, 0.5f});
-    const int samples = renderUntil(voice, 1000, holding);
+    const int samples = renderUntil(voice, noise, 1000, holding);
     EXPECT_GE(samples, 245);
     EXPECT_LE(samples, 265);
 }
 
 TEST(OrganVoice, ReleaseEndsInTheSpecifiedTicksAndAtEveryRate) {
+    ClickNoise noise;
     struct Case {
         float rate, sustain;
         int minTicks, maxTicks;
@@ -116,9 +119,9 @@ TEST(OrganVoice, ReleaseEndsInTheSpecifiedTicksAndAtEveryRate) {
         OrganVoice voice = freshVoice(c.rate);
         play(voice, table, {c.rate, 57, c.sustain});
         // The hold begins on a tick, so the release below starts a whole tick later.
-        ASSERT_GT(renderUntil(voice, 100000, holding), 0);
+        ASSERT_GT(renderUntil(voice, noise, 100000, holding), 0);
         voice.release(57);
-        const int samples = renderUntil(voice, 2000000, silent);
+        const int samples = renderUntil(voice, noise, 2000000, silent);
         ASSERT_GT(samples, 0) << "the release never ends";
         EXPECT_GE(samples / 6, c.minTicks);
         EXPECT_LE(samples / 6, c.maxTicks);
@@ -127,6 +130,7 @@ TEST(OrganVoice, ReleaseEndsInTheSpecifiedTicksAndAtEveryRate) {
 }
 
 TEST(OrganVoice, ReleaseClicksOnlyWithoutSustain) {
+    ClickNoise noise;
     // The same note with and without a click level, both let go at the same sample of their
     // hold: the releases differ only where the release click sounds.
     const Table table;
@@ -137,8 +141,8 @@ TEST(OrganVoice, ReleaseClicksOnlyWithoutSustain) {
         play(clicking, table, {44100.0f, 57, sustain, 0.8f});
         play(plain, table, {44100.0f, 57, sustain, 0.0f});
         for (int n = 0; n < 2000; ++n) {
-            clicking.render();
-            plain.render();
+            clicking.render(noise);
+            plain.render(noise);
         }
         ASSERT_EQ(clicking.state(), Envelope::Hold);
         ASSERT_EQ(plain.state(), Envelope::Hold);
@@ -146,7 +150,7 @@ TEST(OrganVoice, ReleaseClicksOnlyWithoutSustain) {
         plain.release(57);
         int differing = 0;
         for (int n = 0; n < 600; ++n)
-            if (clicking.render() != plain.render()) ++differing;
+            if (clicking.render(noise) != plain.render(noise)) ++differing;
         if (sustain > 0.0f)
             EXPECT_EQ(differing, 0);
         else
@@ -155,16 +159,17 @@ TEST(OrganVoice, ReleaseClicksOnlyWithoutSustain) {
 }
 
 TEST(OrganVoice, NewKeyOnASoundingVoiceFadesThenStartsFresh) {
+    ClickNoise noise;
     const Table table;
     OrganVoice voice = freshVoice(44100.0f);
     play(voice, table, {44100.0f, 40});
-    renderUntil(voice, 1000, holding);
+    renderUntil(voice, noise, 1000, holding);
     play(voice, table, {44100.0f, 52});
     EXPECT_EQ(voice.key(), 40);
     EXPECT_EQ(voice.waitingKey(), 52);
     EXPECT_EQ(voice.state(), Envelope::FadeOut);
     voice.release(40);  // releasing the old key during the fade changes nothing
-    const int samples = renderUntil(voice, 1000, [](const OrganVoice& v) { return v.key() == 52; });
+    const int samples = renderUntil(voice, noise, 1000, [](const OrganVoice& v) { return v.key() == 52; });
     ASSERT_GT(samples, 0);
     EXPECT_LE(samples, 34 * 6);
     EXPECT_EQ(voice.state(), Envelope::Attack);
@@ -173,6 +178,7 @@ TEST(OrganVoice, NewKeyOnASoundingVoiceFadesThenStartsFresh) {
 }
 
 TEST(OrganVoice, KeyLetGoBeforeItsRestartDoesNotHang) {
+    ClickNoise noise;
     const Table table;
     struct Case {
         bool pedal;
@@ -183,63 +189,66 @@ TEST(OrganVoice, KeyLetGoBeforeItsRestartDoesNotHang) {
         OrganVoice voice = freshVoice(44100.0f);
         voice.setSustainPedal(c.pedal);
         play(voice, table, {});
-        renderUntil(voice, 1000, holding);
+        renderUntil(voice, noise, 1000, holding);
         play(voice, table, {});  // the same key struck again while it sounds
         voice.release(57);
-        renderUntil(voice, 400,
+        renderUntil(voice, noise, 400,
                     [](const OrganVoice& v) { return v.state() != Envelope::FadeOut || !v.isActive(); });
         EXPECT_EQ(voice.isActive(), c.soundsAfterFade);
         if (c.pedal) {
             voice.setSustainPedal(false);
-            EXPECT_GT(renderUntil(voice, 2000, silent), 0);
+            EXPECT_GT(renderUntil(voice, noise, 2000, silent), 0);
         }
     }
 }
 
 TEST(OrganVoice, KeyTappedUnderThePedalDuringASteal) {
+    ClickNoise noise;
     // Key 40 held, pedal down, 52 tapped while 40 fades for it. Pedal up before the fade ends:
     // the voice releases, and neither the held key's later note-off nor a restrike of 52 may
     // bring back the tapped note, which nothing would ever release again.
     const Table table;
     OrganVoice voice = freshVoice(44100.0f);
     play(voice, table, {44100.0f, 40});
-    renderUntil(voice, 1000, holding);
+    renderUntil(voice, noise, 1000, holding);
     voice.setSustainPedal(true);
     play(voice, table, {44100.0f, 52});
     voice.release(52);
-    voice.render();
+    voice.render(noise);
     voice.setSustainPedal(false);
     EXPECT_EQ(voice.state(), Envelope::Release);
     EXPECT_FALSE(voice.holdsKey(52));
     voice.release(40);
-    EXPECT_GT(renderUntil(voice, 2000, silent), 0);
+    EXPECT_GT(renderUntil(voice, noise, 2000, silent), 0);
 }
 
 TEST(OrganVoice, ReleaseOfTheWaitingKeyReleasesTheOldNote) {
+    ClickNoise noise;
     const Table table;
     OrganVoice voice = freshVoice(44100.0f);
     play(voice, table, {44100.0f, 40});
-    renderUntil(voice, 1000, holding);
+    renderUntil(voice, noise, 1000, holding);
     play(voice, table, {44100.0f, 52});
     voice.release(52);
     EXPECT_EQ(voice.state(), Envelope::Release);
-    EXPECT_GT(renderUntil(voice, 2000, silent), 0);
+    EXPECT_GT(renderUntil(voice, noise, 2000, silent), 0);
     EXPECT_EQ(voice.key(), -1);
     EXPECT_FALSE(voice.holdsKey(52));
 }
 
 TEST(OrganVoice, SustainPedalHoldsAReleasedKeyUntilItGoesUp) {
+    ClickNoise noise;
     const Table table;
     OrganVoice voice = freshVoice(44100.0f);
     voice.setSustainPedal(true);
     play(voice, table, {});
-    renderUntil(voice, 1000, holding);
+    renderUntil(voice, noise, 1000, holding);
     voice.release(57);
-    EXPECT_EQ(renderUntil(voice, 5000, silent), -1);
+    EXPECT_EQ(renderUntil(voice, noise, 5000, silent), -1);
     EXPECT_EQ(voice.state(), Envelope::Hold);
     voice.setSustainPedal(false);
     EXPECT_EQ(voice.state(), Envelope::Release);
-    EXPECT_GT(renderUntil(voice, 2000, silent), 0);
+    EXPECT_GT(renderUntil(voice, noise, 2000, silent), 0);
 }
 
 TEST(OrganVoice, PercussionStartsOnlyWithRegisterAndVolume) {
@@ -285,6 +294,7 @@ TEST(OrganVoice, PercussionAboveThirtyEightHundredHertzDropsByOctaves) {
 }
 
 TEST(OrganVoice, PercussionAfterReleaseDependsOnSustain) {
+    ClickNoise noise;
     const Table table;
     for (float sustain : {0.0f, 0.5f}) {
         SCOPED_TRACE(sustain);
@@ -294,21 +304,22 @@ TEST(OrganVoice, PercussionAfterReleaseDependsOnSustain) {
         note.percussion = true;
         note.sustain = sustain;
         play(voice, table, note);
-        renderUntil(voice, 2000, [](const OrganVoice& v) { return v.percussion() == Percussion::Decay; });
+        renderUntil(voice, noise, 2000, [](const OrganVoice& v) { return v.percussion() == Percussion::Decay; });
         voice.release(57);
-        for (int n = 0; n < 12; ++n) voice.render();
+        for (int n = 0; n < 12; ++n) voice.render(noise);
         // without sustain it falls at the fade rate; with sustain it keeps decaying
         EXPECT_EQ(voice.percussion(), sustain == 0.0f ? Percussion::Release : Percussion::Decay);
     }
 }
 
 TEST(OrganVoice, TinyOutputIsReturnedAsExactZero) {
+    ClickNoise noise;
     for (float level : {5e-9f, 2e-8f}) {
         const Table table(level);
         OrganVoice voice = freshVoice(44100.0f);
         play(voice, table, {});
-        renderUntil(voice, 1000, holding);
-        const float out = voice.render();
+        renderUntil(voice, noise, 1000, holding);
+        const float out = voice.render(noise);
         if (level < 1e-8f)
             EXPECT_EQ(out, 0.0f);
         else
@@ -317,39 +328,43 @@ TEST(OrganVoice, TinyOutputIsReturnedAsExactZero) {
 }
 
 TEST(OrganVoice, ReadAtSample255InterpolatesIntoTheNextTable) {
+    ClickNoise noise;
     Table table(0.0f);
     table.samples[256] = 1.0f;
     OrganVoice voice = freshVoice(44100.0f);
     play(voice, table, {44100.0f, 60});
-    renderUntil(voice, 1000, holding);
+    renderUntil(voice, noise, 1000, holding);
     float largest = 0.0f;
-    for (int n = 0; n < 4000; ++n) largest = std::max(largest, voice.render());
+    for (int n = 0; n < 4000; ++n) largest = std::max(largest, voice.render(noise));
     EXPECT_GT(largest, 0.0f);
 }
 
 TEST(OrganVoice, ReadPositionStaysInTheTableAtVeryLowRates) {
+    ClickNoise noise;
     Table table(0.0f);
     OrganVoice voice = freshVoice(4000.0f);
     play(voice, table, {4000.0f, 115}, 2.0f);
-    for (int n = 0; n < 10000; ++n) ASSERT_EQ(voice.render(), 0.0f);
+    for (int n = 0; n < 10000; ++n) ASSERT_EQ(voice.render(noise), 0.0f);
 }
 
 TEST(OrganVoice, SilenceStopsAtOnceAndKeepsThePedal) {
+    ClickNoise noise;
     const Table table;
     OrganVoice voice = freshVoice(44100.0f);
     voice.setSustainPedal(true);
     play(voice, table, {});
-    renderUntil(voice, 1000, holding);
+    renderUntil(voice, noise, 1000, holding);
     voice.silence();
     EXPECT_FALSE(voice.isActive());
-    EXPECT_EQ(voice.render(), 0.0f);
+    EXPECT_EQ(voice.render(noise), 0.0f);
     play(voice, table, {});
-    renderUntil(voice, 1000, holding);
+    renderUntil(voice, noise, 1000, holding);
     voice.release(57);
     EXPECT_TRUE(voice.isActive());  // the pedal survived the silence
 }
 
 TEST(OrganVoice, AnEndlessStepAtAnAbsurdRateKeepsTheReadInsideTheTable) {
+    ClickNoise noise;
     // At about 1e-42 Hz one step is infinite; the remainder after the table's end is NaN.
     const Table table;
     for (float rate : {1e-42f, 1e-30f}) {
@@ -357,9 +372,9 @@ TEST(OrganVoice, AnEndlessStepAtAnAbsurdRateKeepsTheReadInsideTheTable) {
         OrganVoice single = freshVoice(rate), runs = freshVoice(rate);
         for (OrganVoice* v : {&single, &runs}) play(*v, table, Note{rate, 115}, 1500.0f);
         std::vector<float> mix(64, 0.0f);
-        runs.renderAdd(64, 1.0f, mix.data());
+        runs.renderAdd(64, 1.0f, mix.data(), noise);
         for (int n = 0; n < 64; ++n) {
-            const float out = single.render();
+            const float out = single.render(noise);
             EXPECT_EQ(std::isnan(out), std::isnan(mix[n])) << n;
         }
     }

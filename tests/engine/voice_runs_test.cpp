@@ -97,7 +97,6 @@ void prepare(VoiceManager& voices) {
 void expectRunsAsFrames(const std::vector<Timed>& steps) {
     const std::vector<float> tables = makeTables();
 
-    OrganVoice::restartNoise();
     VoiceManager single(11);
     prepare(single);
     std::vector<float> expected(3 * kFrames);
@@ -115,8 +114,7 @@ void expectRunsAsFrames(const std::vector<Timed>& steps) {
     const int lengths[] = {1, 5, 6, 7, 64, 255, 256, 300, 2, 1000};
     for (int first : {0, 3}) {
         SCOPED_TRACE(first);
-        OrganVoice::restartNoise();
-        VoiceManager runs(11);
+            VoiceManager runs(11);
         prepare(runs);
         std::vector<float> upper(kFrames), lower(kFrames), pedal(kFrames);
         next = 0;

@@ -8,8 +8,7 @@
 #include "tests/golden/golden_session.h"
 #include "tests/host/test_host.h"
 
-// One test for all rates: the click noise is shared by the whole process, so the sessions must
-// always play in this order, in a process of their own.
+// One test for all rates; each session is an organ of its own and sounds the same in any order.
 TEST(GoldenRender, EverySessionSoundsExactlyAsRecorded) {
     for (const golden::Golden& golden : golden::kGolden) {
         TestHost::Options options;

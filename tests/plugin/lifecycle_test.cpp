@@ -111,10 +111,11 @@ TEST(Lifecycle, MutePseudoParameterEndsTheWarmUpOrMutes) {
     EXPECT_EQ(host.noteOn(1, 60), 1);
 }
 
-TEST(Lifecycle, ASampleRateThatIsNotPositiveAndFiniteIsIgnored) {
+TEST(Lifecycle, ASampleRateOutsideEightTo384KilohertzIsIgnored) {
     // The warm-up length shows the rate in use: 1.5 s at 22050 Hz end on the 33076th sample.
     const float bad[] = {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
-                         std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+                         std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         1.0f, 100.0f, 7999.99f, 384000.03f, 7e10f, std::numeric_limits<float>::denorm_min()};
     TestHost host(builtPluginPath(), atRate(22050.0f));
     ASSERT_TRUE(host.loaded());
     bypassEffects(host);

@@ -8,8 +8,9 @@
 // (unsorted lists, several lists per block, blocks longer than announced, a pedal or a split
 // whose meaning changes under held keys) end instead with a host's reset and three fresh notes,
 // which must sound at the untouched organ's level and die away once released.
-// Prints per kind of input the rounds tried, crashes, non-finite output, lost sound and stuck
-// notes; only "tried" may be above zero. TWX9_SOAK_SECONDS bounds the run (default 60).
+// After the sane values no output may come near +-10 (the input is silent then). Prints per
+// kind of input the rounds tried, crashes, non-finite output, output over that bound, lost
+// sound and stuck notes; only "tried" may be above zero. TWX9_SOAK_SECONDS bounds the run (default 60).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -55,6 +56,8 @@ enum Category {
     kSeveralLists,
     kLongBlocks,
     kPedalAndSplit,
+    kAbsurdRate,
+    kRangeEnds,
     kNumCategories
 };
 
@@ -64,13 +67,18 @@ const char* const kCategoryNames[kNumCategories] = {
     "null buffers, frames <= 0",      "texts for the host",             "broken file for the renderer",
     "event offset far past the block", "recursive state made non-finite", "sample rate 8000 to 16000 Hz",
     "unsorted event lists",           "several event lists per block",  "blocks longer than announced",
-    "pedal or split changed under keys",
+    "pedal or split changed under keys",     "sample rate outside 8 to 384 kHz",
+    "sample rate at the ends of the range",
 };
 
 constexpr int32_t kBlock = 1024;
 // When a loud hostile state has died away in the speaker's reflections: about 0.19 s at 44100 Hz.
 constexpr int32_t kSettleFrames = 8 * kBlock;
-constexpr uint8_t kNonFinite = 1, kLostSound = 2, kStuckNote = 4;
+constexpr uint8_t kNonFinite = 1, kLostSound = 2, kStuckNote = 4, kOverBound = 8;
+// What no output may reach after the sane values (and 44100 Hz) are back, unless its input
+// does: a held note and its chain's echoes stay far below it, a state the hostile part left
+// loud, or retuned under a new rate, does not.
+constexpr float kBound = 10.0f;
 // The key held on each manual: the upper one above program 0's split.
 constexpr int kHeldKey[3] = {72, 60, 36};
 
@@ -97,6 +105,13 @@ float rms(const Block& block) {
     for (float x : block.left) sum += double(x) * x;
     for (float x : block.right) sum += double(x) * x;
     return static_cast<float>(std::sqrt(sum / double(block.left.size() + block.right.size())));
+}
+
+float peak(const Block& block) {
+    float most = 0.0f;
+    for (float x : block.left) most = std::fmax(most, std::fabs(x));
+    for (float x : block.right) most = std::fmax(most, std::fabs(x));
+    return most;
 }
 
 bool finite(const Block& block) {
@@ -170,7 +185,7 @@ public:
     // Returns the failure bits of the round; a crash ends the child before it answers.
     uint8_t play() {
         if (category == kToolFiles) return damageAFileForTheRenderer();
-        if (category >= kUnsortedLists) return playMidiAsHostsSendIt();
+        if (category >= kUnsortedLists && category <= kPedalAndSplit) return playMidiAsHostsSendIt();
         uint8_t failures = 0;
         for (int manual = 0; manual < 3; ++manual) failures |= playOneManual(manual);
         return failures;
@@ -205,6 +220,7 @@ private:
         }
         const Block recovered = hit.host.render(kBlock);
         untouched.host.render(kBlock);
+        float loudest = peak(recovered);
         bool probeArrived = false;
         for (const HostCall& call : hit.host.calls(audioMasterAutomate)) probeArrived |= call.index == 49;
         // The note must be back within one block: the block in which the sane values arrive may
@@ -218,22 +234,30 @@ private:
         const Block second = hit.host.render(kBlock);
         const Block secondReference = untouched.host.render(kBlock);
         bool allFinite = finite(recovered) && finite(second);
+        loudest = std::fmax(loudest, peak(second));
+        if (std::getenv("TWX9_SOAK_VERBOSE"))
+            std::fprintf(stderr, "  after the sane values: peaks %g, %g\n", double(peak(recovered)), double(peak(second)));
         for (int32_t played = 2 * kBlock; played < kSettleFrames; played += kBlock) {
-            allFinite = finite(hit.host.render(kBlock)) && allFinite;
+            const Block settling = hit.host.render(kBlock);
+            allFinite = finite(settling) && allFinite;
+            loudest = std::fmax(loudest, peak(settling));
+            if (std::getenv("TWX9_SOAK_VERBOSE")) std::fprintf(stderr, "  block %d: peak %g\n", played / kBlock, double(peak(settling)));
             untouched.host.render(kBlock);
         }
         const Block settledBlock = hit.host.render(kBlock);
         const Block settledReference = untouched.host.render(kBlock);
+        loudest = std::fmax(loudest, peak(settledBlock));
         if (!allFinite || !finite(settledBlock)) failures |= kNonFinite;
+        if (!(loudest < kBound)) failures |= kOverBound;
         const float level = rms(second), usual = rms(secondReference);
         const float settled = rms(settledBlock), settledUsual = rms(settledReference);
         if (!probeArrived || !(level >= 0.25f * usual) ||
             !(settled >= 0.5f * settledUsual && settled <= 2.0f * settledUsual))
             failures |= kLostSound;
         if (std::getenv("TWX9_SOAK_VERBOSE")) {
-            std::fprintf(stderr, "%s, manual %d: level %g (usual %g), settled %g (usual %g), probe %s\n",
+            std::fprintf(stderr, "%s, manual %d: level %g (usual %g), settled %g (usual %g), loudest %g, probe %s\n",
                          kCategoryNames[category], manual + 1, double(level), double(usual), double(settled),
-                         double(settledUsual), probeArrived ? "arrived" : "lost");
+                         double(settledUsual), double(loudest), probeArrived ? "arrived" : "lost");
             for (int32_t i = 0; i < 66; ++i)
                 if (hit.host.getParameter(i) != untouched.host.getParameter(i))
                     std::fprintf(stderr, "  parameter %d: %g, usual %g\n", i, double(hit.host.getParameter(i)),
@@ -336,6 +360,26 @@ private:
                 if (std::getenv("TWX9_SOAK_VERBOSE"))
                     std::fprintf(stderr, "  at the low rate: level %g (usual %g)\n", double(rms(low)), double(rms(usual)));
                 continue;
+            }
+            case kAbsurdRate: {
+                // Rates no interface has, each followed by a block: far below the range, just
+                // outside either end, far above it.
+                const float rates[] = {1.0f,
+                                       100.0f,
+                                       1.0f + dice.unit() * 7998.0f,
+                                       7999.9f,
+                                       384000.1f + dice.unit() * 100.0f,
+                                       std::ldexp(1.0f, 19 + static_cast<int>(dice.next(18))),
+                                       FLT_MIN,
+                                       FLT_MAX};
+                hit.dispatch(effSetSampleRate, 0, 0, nullptr, rates[dice.next(8)]);
+                break;
+            }
+            case kRangeEnds: {
+                // The ends of the range and the rates between, in any order: every change a real one.
+                const float rates[] = {8000.0f, 384000.0f, 8000.0f, 384000.0f, 11025.0f, 192000.0f, 96000.0f};
+                hit.dispatch(effSetSampleRate, 0, 0, nullptr, rates[dice.next(7)]);
+                break;
             }
             default: break;
             }
@@ -459,6 +503,7 @@ private:
 
     uint8_t playMidiAsHostsSendIt() {
         Organ hit(kLongest), untouched(kLongest);
+        float resetPeak = 0.0f;
         for (int32_t i = 0; i < 66; ++i) factory[i] = untouched.host.getParameter(i);
         sendAsHostsDo(hit.host, untouched.host);
 
@@ -484,7 +529,8 @@ private:
                 if (how == 1) reset.push_back({static_cast<uint8_t>(0xb0 | channel), 121, 0, 0});
             }
             host.sendMidi(reset);
-            host.render(kSettleFrames);
+            const Block settling = host.render(kSettleFrames);
+            if (organ == &hit) resetPeak = peak(settling);
         }
         // Three fresh notes, one on each manual: they sound as on the untouched organ, and once
         // let go they die away on both.
@@ -503,6 +549,7 @@ private:
         const float level = rms(held), usual = rms(heldUsual);
         if (!(level >= 0.5f * usual && level <= 2.0f * usual)) failures |= kLostSound;
         if (!(rms(after) <= rms(afterUsual) + 0.01f * usual)) failures |= kStuckNote;
+        if (!(std::fmax(resetPeak, std::fmax(peak(held), peak(after))) < kBound)) failures |= kOverBound;
         if (std::getenv("TWX9_SOAK_VERBOSE"))
             std::fprintf(stderr, "%s, reset %u: held %g (usual %g), released %g (usual %g)\n", kCategoryNames[category],
                          how, double(level), double(usual), double(rms(after)), double(rms(afterUsual)));
@@ -730,7 +777,7 @@ private:
 };
 
 struct Tally {
-    long tried = 0, crashes = 0, nonFinite = 0, lostSound = 0, stuckNotes = 0;
+    long tried = 0, crashes = 0, nonFinite = 0, overBound = 0, lostSound = 0, stuckNotes = 0;
     std::vector<uint64_t> failedSeeds;
 };
 
@@ -799,17 +846,18 @@ TEST(HostileSoak, EveryKindOfBadInputIsSurvivedAndTheOrganSoundsAgain) {
         const bool crashed = !answered || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
         if (crashed) ++t.crashes;
         if (!crashed && (failures & kNonFinite)) ++t.nonFinite;
+        if (!crashed && (failures & kOverBound)) ++t.overBound;
         if (!crashed && (failures & kLostSound)) ++t.lostSound;
         if (!crashed && (failures & kStuckNote)) ++t.stuckNotes;
         if ((crashed || failures) && t.failedSeeds.size() < 3) t.failedSeeds.push_back(child.seed);
     }
 
-    std::printf("\n%-40s %7s %8s %11s %11s %12s\n", "input", "tried", "crashes", "non-finite", "lost sound",
-                "stuck notes");
+    std::printf("\n%-40s %7s %8s %11s %11s %11s %12s\n", "input", "tried", "crashes", "non-finite", "over bound",
+                "lost sound", "stuck notes");
     for (int c = 0; c < kNumCategories; ++c) {
         const Tally& t = tally[c];
-        std::printf("%-40s %7ld %8ld %11ld %11ld %12ld", kCategoryNames[c], t.tried, t.crashes, t.nonFinite,
-                    t.lostSound, t.stuckNotes);
+        std::printf("%-40s %7ld %8ld %11ld %11ld %11ld %12ld", kCategoryNames[c], t.tried, t.crashes, t.nonFinite,
+                    t.overBound, t.lostSound, t.stuckNotes);
         if (!t.failedSeeds.empty()) {
             std::printf("   replay: TWX9_SOAK_CATEGORY=%d TWX9_SOAK_ROUNDS=1 TWX9_SOAK_SEED=%llu", c,
                         static_cast<unsigned long long>(t.failedSeeds.front()));
@@ -821,6 +869,7 @@ TEST(HostileSoak, EveryKindOfBadInputIsSurvivedAndTheOrganSoundsAgain) {
         SCOPED_TRACE(kCategoryNames[c]);
         EXPECT_EQ(tally[c].crashes, 0);
         EXPECT_EQ(tally[c].nonFinite, 0);
+        EXPECT_EQ(tally[c].overBound, 0);
         EXPECT_EQ(tally[c].lostSound, 0);
         EXPECT_EQ(tally[c].stuckNotes, 0);
     }

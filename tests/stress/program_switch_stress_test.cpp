@@ -120,3 +120,43 @@ TEST(Stress, TwoProgramSwitchesAtOnceLeaveTheWorkingValuesOfTheProgramReported) 
         for (int k = 0; k < 3; ++k) EXPECT_EQ(host.getParameter(kMarks[k]), mark(p, k)) << "program " << p;
     }
 }
+
+// A host's automation on its audio thread, between blocks, while its interface thread switches
+// programs: whatever the audio thread had to hold lands in the program current after it, and
+// the last value set is the one that stays.
+TEST(Stress, AutomationOnTheAudioThreadWhileTheInterfaceThreadSwitchesProgramsLandsWhole) {
+    TestHost host(builtPluginPath());
+    ASSERT_TRUE(host.loaded()) << host.error();
+    host.endWarmUp();
+    std::atomic<bool> stop{false};
+    std::atomic<long> switches{0};
+    std::thread interface([&] {
+        Dice dice{29};
+        while (!stop.load()) {
+            host.dispatch(effSetProgram, 0, dice.next(kPrograms));
+            switches.fetch_add(1);
+            std::this_thread::yield();
+        }
+    });
+    Dice dice{31};
+    long blocks = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds() / 2);
+    while (std::chrono::steady_clock::now() < end || switches.load() < 100) {
+        // Every block, as hosts do: a few drawbars and the tone, then the block.
+        for (int n = 0; n < 4; ++n) {
+            const int32_t index = n < 3 ? int32_t(12 + dice.next(9)) : 46;
+            const float value = float(dice.next(128)) / 127.0f;
+            host.setParameter(index, value);
+        }
+        host.render(64);
+        ++blocks;
+    }
+    stop = true;
+    interface.join();
+    host.setParameter(14, 0.5f);
+    host.render(64);
+    EXPECT_EQ(host.getParameter(14), 0.5f);
+    host.dispatch(effSetProgram, 0, host.dispatch(effGetProgram));
+    EXPECT_EQ(host.getParameter(14), 0.5f) << "stored in the current program";
+    EXPECT_GT(blocks, 50);
+}

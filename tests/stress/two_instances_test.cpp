@@ -93,6 +93,38 @@ std::unique_ptr<TestHost> warmInstance() {
     return host;
 }
 
+// What a player renders, both channels one after the other.
+std::vector<float> heard(const Player& p) {
+    std::vector<float> all = p.left;
+    all.insert(all.end(), p.right.begin(), p.right.end());
+    return all;
+}
+
+// The same seeded notes on an instance that plays alone, with the click set to `click`.
+std::vector<float> playedAlone(uint8_t channel, uint64_t seed, float click) {
+    auto solo = warmInstance();
+    if (!solo->loaded()) return {};
+    solo->setParameter(1, click);
+    Player alone{*solo, channel, Dice{seed}, {}, {}};
+    alone.play(kBlocks);
+    return heard(alone);
+}
+
+void expectSameSamples(const std::vector<float>& together, const std::vector<float>& apart) {
+    ASSERT_EQ(together.size(), apart.size());
+    std::size_t differing = 0, first = together.size();
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < together.size(); ++i)
+        if (together[i] != apart[i]) {
+            ++differing;
+            first = std::min(first, i);
+            largest = std::fmax(largest, std::fabs(together[i] - apart[i]));
+        }
+    EXPECT_EQ(differing, 0u) << "first at sample " << first << ", largest difference " << largest;
+}
+
+enum class Together { InTurn, SecondMadeWhileTheFirstPlays, OnTwoThreads };
+
 }  // namespace
 
 TEST(TwoInstances, BothPlayOnTheirOwnThreadsWhileTheInterfaceThreadEditsBoth) {
@@ -123,48 +155,73 @@ TEST(TwoInstances, BothPlayOnTheirOwnThreadsWhileTheInterfaceThreadEditsBoth) {
     }
 }
 
-// The key-click noise is drawn from generators the whole process shares, so an instance's
-// output depends on the other's only through the click: with Click at 0 it must be exactly what
-// the same notes give on an instance playing alone, however busy the other one is.
-TEST(TwoInstances, WithoutTheClickEachInstanceSoundsAsIfItPlayedAlone) {
-    std::vector<float> together;
-    {
-        auto a = warmInstance(), b = warmInstance();
-        ASSERT_TRUE(a->loaded() && b->loaded());
-        a->setParameter(1, 0.0f);
-        Player quiet{*a, 0, Dice{31}, {}, {}}, busy{*b, 0, Dice{47}, {}, {}};
-        std::atomic<bool> done{false};
-        std::thread audioA([&] { quiet.play(kBlocks); done = true; });
-        std::thread audioB([&] {
-            while (!done.load()) busy.playBlock();
-        });
-        // Only the busy instance is edited, its click included; the quiet one is left alone.
-        Dice dice{9};
-        while (!done.load()) {
-            edit(*b, dice);
-            std::this_thread::yield();
+// Two instances of one load of the library, each playing its own seeded notes with the click
+// noise at work, sound each exactly as that instance alone, however they take turns: block by
+// block on one thread, the second one made (its voices new) while the first is halfway
+// through, or each on its own audio thread at once. "Click" at 0 is the case where only the
+// click could differ; 1 and the program's 0.5 are where it sounds.
+TEST(TwoInstances, EachSoundsBitForBitAsItDoesAlone) {
+    struct Case {
+        const char* name;
+        Together together;
+        float click;
+    };
+    const Case cases[] = {
+        {"in turn, click up", Together::InTurn, 1.0f},
+        {"in turn, click as the program has it", Together::InTurn, 0.5f},
+        {"second made while the first plays, click up", Together::SecondMadeWhileTheFirstPlays, 1.0f},
+        {"on two threads, click up", Together::OnTwoThreads, 1.0f},
+        {"on two threads, no click", Together::OnTwoThreads, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = warmInstance();
+        ASSERT_TRUE(a->loaded());
+        a->setParameter(1, c.click);
+        Player first{*a, 0, Dice{31}, {}, {}};
+        std::unique_ptr<TestHost> b;
+        const auto makeSecond = [&] {
+            b = warmInstance();
+            b->setParameter(1, c.click);
+        };
+        std::unique_ptr<Player> second;
+        switch (c.together) {
+        case Together::InTurn:
+            makeSecond();
+            second = std::make_unique<Player>(Player{*b, 1, Dice{47}, {}, {}});
+            for (int n = 0; n < kBlocks; ++n) {
+                first.playBlock();
+                second->playBlock();
+            }
+            break;
+        case Together::SecondMadeWhileTheFirstPlays:
+            first.play(kBlocks / 2);
+            makeSecond();
+            second = std::make_unique<Player>(Player{*b, 1, Dice{47}, {}, {}});
+            for (int n = 0; n < kBlocks; ++n) {
+                if (n < kBlocks - kBlocks / 2) first.playBlock();
+                second->playBlock();
+            }
+            break;
+        case Together::OnTwoThreads: {
+            makeSecond();
+            second = std::make_unique<Player>(Player{*b, 1, Dice{47}, {}, {}});
+            std::atomic<int> ready{0};
+            // Both start together, so that their blocks really overlap.
+            const auto playWhenBothReady = [&](Player& p) {
+                ready.fetch_add(1);
+                while (ready.load() < 2) std::this_thread::yield();
+                p.play(kBlocks);
+            };
+            std::thread audioA([&] { playWhenBothReady(first); });
+            std::thread audioB([&] { playWhenBothReady(*second); });
+            audioA.join();
+            audioB.join();
+            break;
         }
-        audioA.join();
-        audioB.join();
-        EXPECT_EQ(busy.notFinite(), 0);
-        EXPECT_GT(quiet.peak(), 0.02f);
-        together = quiet.left;
-        together.insert(together.end(), quiet.right.begin(), quiet.right.end());
+        }
+        EXPECT_GT(first.peak(), 0.02f);
+        expectSameSamples(heard(first), playedAlone(0, 31, c.click));
+        expectSameSamples(heard(*second), playedAlone(1, 47, c.click));
     }
-
-    auto solo = warmInstance();
-    ASSERT_TRUE(solo->loaded());
-    solo->setParameter(1, 0.0f);
-    Player alone{*solo, 0, Dice{31}, {}, {}};
-    alone.play(kBlocks);
-    std::vector<float> apart = alone.left;
-    apart.insert(apart.end(), alone.right.begin(), alone.right.end());
-    ASSERT_EQ(together.size(), apart.size());
-    std::size_t differing = 0, first = together.size();
-    for (std::size_t i = 0; i < together.size(); ++i)
-        if (together[i] != apart[i]) {
-            ++differing;
-            first = std::min(first, i);
-        }
-    EXPECT_EQ(differing, 0u) << "first at sample " << first;
 }
