@@ -48,12 +48,17 @@ protected:
         XMapWindow(display, parent);
         XSync(display, False);
 
-        const LilvUIs* uis = lilv_plugin_get_uis(lv2.plugin());
+        // The plug-in's UIs are the caller's to free, as a host frees them.
+        LilvUIs* uis = lilv_plugin_get_uis(lv2.plugin());
         ASSERT_NE(uis, nullptr);
         const LilvUI* ui = lilv_uis_get_by_uri(uis, lv2.uri(kLv2UiUri));
-        ASSERT_NE(ui, nullptr);
-        EXPECT_TRUE(lilv_ui_is_a(ui, lv2.uri(LV2_UI__X11UI)));
-        char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+        char* path = nullptr;
+        if (ui) {
+            EXPECT_TRUE(lilv_ui_is_a(ui, lv2.uri(LV2_UI__X11UI)));
+            path = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+        }
+        lilv_uis_free(uis);
+        ASSERT_NE(path, nullptr) << "the plug-in names no X11 UI of ours";
         library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         lilv_free(path);
         ASSERT_NE(library, nullptr) << dlerror();
