@@ -5,8 +5,6 @@
 #include "kit/gui_editor.h"
 #include "params/parameters.h"
 
-bool CBufferedControl::readoutFlag = false;
-
 CBufferedControl::CBufferedControl(const CRect& size, CControlListener* listener, int32_t tag,
                                    CBitmap* image, CBitmap* background)
     : CControl(size, listener, tag, background),
@@ -30,6 +28,10 @@ void CBufferedControl::mouse(CDrawContext* context, CPoint& where, int32_t butto
     if (!(buttons & kLButton)) return;
 
     int32_t y0 = where.v;
+    // Whether this drag has put its read-out on the display. A drag runs to its end inside this
+    // call, and no other control's drag can start within it, so the flag the controls share is
+    // this drag's own; kept here, it belongs to no other editor and no other thread.
+    bool readoutFlag = false;
     beginEdit();
     int32_t held;
     do {

@@ -21,16 +21,10 @@ public:
 
     bool upIncreases = true;  // false: moving the mouse down increases the value
 
-    // Whether a drag has put a parameter read-out on the display; shared by every such control.
-    static bool readoutShown() { return readoutFlag; }
-
 protected:
     CBitmap* image;
     int32_t imageWidth, imageHeight;
     CRect bounds;
     int32_t offscreenWidth, offscreenHeight;
     std::unique_ptr<COffscreenContext> offscreen;
-
-private:
-    static bool readoutFlag;  // touched only on the user-interface thread
 };
