@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The main job: installs what is needed, builds the organ (Linux plug-in, renderer and, with
-# mingw-w64, the Windows DLL), plays the built-in demo song into out/demo.wav, draws the editor
+# The main job: installs what is needed, builds the organ (the Linux plug-ins and LV2 bundle, the
+# renderer and, with mingw-w64, the Windows plug-ins), plays the built-in demo song into out/demo.wav, draws the editor
 # panel into out/panel.png and says where everything is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 # Only what the demo needs; scripts/test.sh builds and runs the tests.
-cmake --build build -j"$(nproc)" --target TWX9 TWX9_clap twx9-render
+cmake --build build -j"$(nproc)" --target TWX9 TWX9_clap twx9_lv2_ttl twx9_lv2_plugin \
+  twx9_lv2_ui_module twx9-render
 
 mkdir -p out
 echo
@@ -38,7 +39,7 @@ fi
 echo
 echo "Demo song:        $(pwd)/out/demo.wav"
 echo "Editor panel:     $panel"
-echo "Linux plug-ins:   $(pwd)/build/TWX9.so, $(pwd)/build/TWX9.clap"
+echo "Linux plug-ins:   $(pwd)/build/TWX9.so, $(pwd)/build/TWX9.clap, $(pwd)/build/TWX9.lv2/"
 echo "Windows plug-ins: $windows"
 echo "Renderer:         $(pwd)/build/twx9-render  (build/twx9-render --help)"
 exit "$windows_failed"
