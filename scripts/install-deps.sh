@@ -11,7 +11,7 @@ packages=(
 packages+=(dpf-plugins-vst ardour)
 # A real CLAP host's scanner (the CLAP edition's check).
 packages+=(qtractor)
-# The LV2 edition: the specification's headers and bundles, the validator (sord_validate), lilv
+# The LV2 edition: LV2's own headers and bundles, the validator (sord_validate), lilv
 # for the tests that load the bundle as a host does, and jalv to play it stand-alone.
 packages+=(lv2-dev sordi liblilv-dev lilv-utils jalv)
 packages+=(xvfb xauth xdotool x11-utils imagemagick)
